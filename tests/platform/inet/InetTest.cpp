@@ -174,7 +174,10 @@ struct UrlCase {
     uint32_t error;
 };
 
-void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UrlCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UrlSplitTest : public ::testing::TestWithParam<UrlCase> {};
 
@@ -208,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                 OVEX_INET_SCHEME_HTTPS, "Host.Example", 8443, "/a/b?c=1", 0},
         UrlCase{"NoPathGivesRoot", "http://127.0.0.1:5000", true, OVEX_INET_SCHEME_HTTP, "127.0.0.1", 5000, "/", 0},
         UrlCase{"Ipv6LiteralKeepsBrackets", "http://[::1]:8080/p", true, OVEX_INET_SCHEME_HTTP, "[::1]", 8080, "/p", 0},
-        UrlCase{"OtherSchemeRefused", "ftp://files.example/x", false, 0, "", 0, "", OVEX_INET_ERROR_UNRECOGNIZED_SCHEME},
+        UrlCase{"OtherSchemeRefused", "ftp://files.example/x", false, 0, "", 0, "",
+                OVEX_INET_ERROR_UNRECOGNIZED_SCHEME},
         UrlCase{"NotAUrl", "messages.example/x", false, 0, "", 0, "", OVEX_INET_ERROR_INVALID_URL},
         UrlCase{"CredentialsRefused", "http://user:secret@host.example/", false, 0, "", 0, "",
                 OVEX_INET_ERROR_INVALID_URL},
@@ -223,7 +227,8 @@ TEST_F(InetTest, PostReachesTheServiceWithItsHeadersAndBody)
 {
     testpeers::MessageService service(dir_, {});
     ASSERT_TRUE(service.started());
-    const Outcome o = exchange(session(), service.port(), OVEX_INET_FLAG_NO_CACHE_WRITE | OVEX_INET_FLAG_PRAGMA_NOCACHE);
+    const Outcome o =
+        exchange(session(), service.port(), OVEX_INET_FLAG_NO_CACHE_WRITE | OVEX_INET_FLAG_PRAGMA_NOCACHE);
     ASSERT_TRUE(o.sent) << o.sendError;
     EXPECT_EQ(o.status, 200u);
     ASSERT_TRUE(o.hasLength);
@@ -258,7 +263,10 @@ struct ReplyCase {
     QByteArray body;
 };
 
-void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 ReplyCase noResponse(const char* name, const QByteArray& reply)
 {
@@ -298,12 +306,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReplyCase{"Complete", withLength("<x/>"), true, 0, 200, true, 4, 0, true, 0, "<x/>"},
         ReplyCase{"ZeroLength", withLength(""), true, 0, 200, true, 0, 0, true, 0, ""},
-        ReplyCase{"ShortBodyFailsTheRead",
-                  httpReply("200 OK", "Content-Length: 100\r\n", "only twenty bytes..."), true, 0, 200, true, 100, 0,
-                  false, OVEX_INET_ERROR_CONNECTION_ABORTED, "only twenty bytes..."},
-        ReplyCase{"ChunkedHasNoLength",
-                  httpReply("200 OK", "Transfer-Encoding: chunked\r\n", "4\r\n<x/>\r\n0\r\n\r\n"), true, 0, 200, false,
-                  0, OVEX_INET_ERROR_HEADER_NOT_FOUND, true, 0, "<x/>"},
+        ReplyCase{"ShortBodyFailsTheRead", httpReply("200 OK", "Content-Length: 100\r\n", "only twenty bytes..."), true,
+                  0, 200, true, 100, 0, false, OVEX_INET_ERROR_CONNECTION_ABORTED, "only twenty bytes..."},
+        ReplyCase{"ChunkedHasNoLength", httpReply("200 OK", "Transfer-Encoding: chunked\r\n", "4\r\n<x/>\r\n0\r\n\r\n"),
+                  true, 0, 200, false, 0, OVEX_INET_ERROR_HEADER_NOT_FOUND, true, 0, "<x/>"},
         ReplyCase{"ChunkedOverridesAStatedLength",
                   httpReply("200 OK", "Content-Length: 4\r\nTransfer-Encoding: chunked\r\n", "4\r\n<x/>\r\n0\r\n\r\n"),
                   true, 0, 200, false, 0, OVEX_INET_ERROR_HEADER_NOT_FOUND, true, 0, "<x/>"},
@@ -315,10 +321,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ServerErrorIsAStatus", httpReply("500 Internal Server Error", "Content-Length: 4\r\n", "oops"), true,
                   0, 500, true, 4, 0, true, 0, "oops"},
         ReplyCase{"RedirectIsNotFollowed",
-                  httpReply("302 Found", "Location: http://127.0.0.1:1/elsewhere\r\nContent-Length: 0\r\n", ""), true, 0,
-                  302, true, 0, 0, true, 0, ""},
-        ReplyCase{"ContinueThenFinal",
-                  "HTTP/1.1 100 Continue\r\n\r\n" + withLength("<x/>"), true, 0, 200, true, 4, 0, true, 0, "<x/>"},
+                  httpReply("302 Found", "Location: http://127.0.0.1:1/elsewhere\r\nContent-Length: 0\r\n", ""), true,
+                  0, 302, true, 0, 0, true, 0, ""},
+        ReplyCase{"ContinueThenFinal", "HTTP/1.1 100 Continue\r\n\r\n" + withLength("<x/>"), true, 0, 200, true, 4, 0,
+                  true, 0, "<x/>"},
         noResponse("GarbageIsNoResponse", "\x01\x02\xff garbage \r\n\r\n"),
         noResponse("NegativeLengthIsNoResponse", httpReply("200 OK", "Content-Length: -5\r\n", "<x/>")),
         noResponse("ClosedWithoutAWord", QByteArray())),
@@ -428,7 +434,10 @@ struct BadCertificateCase {
     enum Which { Server, WrongHost, SelfSigned } which;
 };
 
-void PrintTo(const BadCertificateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCertificateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BadCertificateTest : public TlsTest, public ::testing::WithParamInterface<BadCertificateCase> {};
 
@@ -452,12 +461,13 @@ TEST_P(BadCertificateTest, IsRefused)
     EXPECT_EQ(service.received().size(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Certificates, BadCertificateTest,
-    ::testing::Values(BadCertificateCase{"UnknownAuthority", false, BadCertificateCase::Server},
-                      BadCertificateCase{"NameMismatch", true, BadCertificateCase::WrongHost},
-                      BadCertificateCase{"SelfSigned", true, BadCertificateCase::SelfSigned}),
-    [](const ::testing::TestParamInfo<BadCertificateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Certificates, BadCertificateTest,
+                         ::testing::Values(BadCertificateCase{"UnknownAuthority", false, BadCertificateCase::Server},
+                                           BadCertificateCase{"NameMismatch", true, BadCertificateCase::WrongHost},
+                                           BadCertificateCase{"SelfSigned", true, BadCertificateCase::SelfSigned}),
+                         [](const ::testing::TestParamInfo<BadCertificateCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- Asynchronous sessions ------------------------------------------------------------
 
@@ -660,11 +670,11 @@ TEST(InetLibraryTest, LoadsByNameAndResolvesEveryEntryPoint)
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     for (const char* name :
-         {"ovex_inet_api_version", "ovex_inet_last_error", "ovex_inet_attempt_connect", "ovex_inet_query_connected_state",
-          "ovex_inet_set_connected_state", "ovex_inet_set_default_timeouts", "ovex_inet_open_session",
-          "ovex_inet_split_url", "ovex_inet_set_status_callback", "ovex_inet_connect", "ovex_inet_open_request",
-          "ovex_inet_send_request", "ovex_inet_query_status_code", "ovex_inet_query_content_length", "ovex_inet_read",
-          "ovex_inet_close_handle"})
+         {"ovex_inet_api_version", "ovex_inet_last_error", "ovex_inet_attempt_connect",
+          "ovex_inet_query_connected_state", "ovex_inet_set_connected_state", "ovex_inet_set_default_timeouts",
+          "ovex_inet_open_session", "ovex_inet_split_url", "ovex_inet_set_status_callback", "ovex_inet_connect",
+          "ovex_inet_open_request", "ovex_inet_send_request", "ovex_inet_query_status_code",
+          "ovex_inet_query_content_length", "ovex_inet_read", "ovex_inet_close_handle"})
         EXPECT_NE(dlsym(library, name), nullptr) << name;
     auto version = reinterpret_cast<ovex_inet_api_version_fn>(dlsym(library, "ovex_inet_api_version"));
     ASSERT_NE(version, nullptr);
