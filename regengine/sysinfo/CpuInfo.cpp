@@ -60,6 +60,21 @@ struct FlagBit {
 constexpr FlagBit kFlags[] = {
     {"mmx", CpuFeature::MMX}, {"sse", CpuFeature::SSE}, {"sse2", CpuFeature::SSE2}, {"3dnow", CpuFeature::Now3D}};
 
+// The kernel gives the family and model as the processor's makers count them: a base
+// family of 15 plus the extended family, and from family 6 on the extended model put above
+// the base model's four bits (167 for a family-6 processor of base model 7). The name table
+// goes by the signature's own fields: the base model alone, and for a base family of 15 the
+// extended family times 16 plus 15 (an extended family has eight bits).
+int signatureFamily(int kernelFamily)
+{
+    return kernelFamily < 15 ? kernelFamily : qMin(kernelFamily - 15, 255) * 16 + 15;
+}
+
+int signatureModel(int kernelModel)
+{
+    return kernelModel & 0xF;
+}
+
 quint32 featureBits(const QStringList& flags)
 {
     quint32 bits = 0;
@@ -97,10 +112,10 @@ quint32 GetCpuInfo(CpuInfoRecord* record)
     const quint32 reported = featureBits(cpu->flags);
     if (record != nullptr) {
         record->vendor = cpu->vendor.left(12);
-        record->family = cpu->family;
-        record->model = cpu->model;
+        record->family = signatureFamily(cpu->family);
+        record->model = signatureModel(cpu->model);
         record->stepping = cpu->stepping;
-        record->name = GetCpuName(cpu->family, cpu->model, record->vendor).left(31);
+        record->name = GetCpuName(record->family, record->model, record->vendor).left(31);
         record->featuresReported = reported;
         // The kernel's flags are already what programs may use.
         record->featuresUsable = reported;
@@ -123,7 +138,7 @@ bool IsInstructionSupported(quint32 feature)
 int GetCpuGeneration()
 {
     const std::optional<platform::ProcessorInfo> cpu = SysHardware().processor();
-    return cpu ? cpu->family : 0;
+    return cpu ? signatureFamily(cpu->family) : 0;
 }
 
 int GetProcessorType()

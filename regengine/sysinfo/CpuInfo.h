@@ -31,17 +31,18 @@ struct CpuSpeedRecord {
     quint32 normalisedMhz = 0;
 };
 
-// Fills `record` (when given) from the processor the hardware layer reports; family and
-// model are the kernel's, decoded by the processor's own rules (extended family and model
-// included), so a modern processor is never taken for an old one. Returns the reported
-// feature bits.
+// Fills `record` (when given) from the processor the hardware layer reports, with family
+// and model as the signature holds them: the model is the base model (bits 4 to 7, without
+// the extended model the kernel adds), and a base family of 15 is the extended family times
+// 16 plus 15. Returns the reported feature bits.
 quint32 GetCpuInfo(CpuInfoRecord* record);
 // The name of a processor of that vendor, family and model; "Unknown" for any other.
 QString GetCpuName(int family, int model, const QString& vendor);
 // Whether a feature (CpuFeature bit) can be used: the kernel lists a flag only for what
 // the processor has and the kernel lets programs use. Other values count as supported.
 bool IsInstructionSupported(quint32 feature);
-// The processor's family; every processor Linux runs on answers CPUID.
+// The processor's family, as the record holds it; every processor Linux runs on answers
+// CPUID.
 int GetCpuGeneration();
 // The processor type of the SYSTEMINFO item and CPUTYPE: 8664 for x86-64, 386, 486 or 586
 // by family on 32-bit x86, 0 elsewhere.

@@ -121,7 +121,8 @@ TEST(DiskSizeClass, ClassesLeaveNoGaps)
         EXPECT_EQ(QmSysInfo::DiskSizeClass(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
 }
 
-TEST(CpuName, ModernProcessorsAreNotNamedAsOldOnes)
+// The table goes by vendor, family and model exactly as the signature holds them.
+TEST(CpuName, TableRowsByVendorFamilyAndModel)
 {
     struct Case {
         const char* vendor;
@@ -133,19 +134,79 @@ TEST(CpuName, ModernProcessorsAreNotNamedAsOldOnes)
         {"GenuineIntel", 5, 4, "Intel Pentium-MMX"},
         {"GenuineIntel", 6, 8, "Intel Pentium-III"},
         {"GenuineIntel", 6, 9, "Unknown"},
-        // Alder Lake is model 0x97: its low four bits alone would read as a Pentium III.
-        {"GenuineIntel", 6, 151, "Unknown"},
         {"GenuineIntel", 15, 0, "Intel Pentium-4"},
         {"AuthenticAMD", 5, 8, "AMD K6-2"},
-        {"AuthenticAMD", 6, 42, "AMD Athlon"},
-        // Zen 3 is family 0x19 (15 + 10), not 0xAF nor 15.
-        {"AuthenticAMD", 25, 33, "Unknown"},
+        {"AuthenticAMD", 6, 10, "AMD Athlon"},
         {"CyrixInstead", 9, 9, "Cyrix"},
         {"Quenmark", 6, 8, "Unknown"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetCpuName(c.family, c.model, QString::fromLatin1(c.vendor)), QString::fromLatin1(c.name))
             << c.vendor << " " << c.family << " " << c.model;
+}
+
+namespace {
+
+// A /proc/cpuinfo of one processor, as the kernel writes it.
+QByteArray cpuinfo(const char* vendor, int family, int model)
+{
+    return "processor\t: 0\nvendor_id\t: " + QByteArray(vendor) + "\ncpu family\t: " + QByteArray::number(family) +
+           "\nmodel\t\t: " + QByteArray::number(model) +
+           "\nmodel name\t: A processor\nstepping\t: 1\nflags\t\t: fpu tsc mmx sse\n";
+}
+
+}  // namespace
+
+// /proc/cpuinfo's "cpu family" and "model" are the kernel's: the extended family added to
+// a base of 15, the extended model above the base model's four bits from family 6 on. The
+// record and the name take the signature's fields: the base model alone, and for a base
+// family of 15 the extended family times 16 plus 15.
+TEST_F(SysInfo, ProcessorNameFromCpuinfoFamilyAndModelLines)
+{
+    struct Case {
+        const char* vendor;
+        int cpuFamily;  // the "cpu family" line
+        int cpuModel;   // the "model" line
+        int family;
+        int model;
+        const char* name;
+    } cases[] = {
+        // Rocket Lake, 0xA7: base model 7.
+        {"GenuineIntel", 6, 167, 6, 7, "Intel Pentium-III"},
+        // Alder Lake, 0x97.
+        {"GenuineIntel", 6, 151, 6, 7, "Intel Pentium-III"},
+        {"GenuineIntel", 6, 170, 6, 10, "Intel Pentium-III"},
+        {"GenuineIntel", 6, 158, 6, 14, "Unknown"},
+        {"GenuineIntel", 6, 6, 6, 6, "Intel Celeron"},
+        {"GenuineIntel", 6, 9, 6, 9, "Unknown"},
+        {"GenuineIntel", 5, 4, 5, 4, "Intel Pentium-MMX"},
+        {"GenuineIntel", 15, 0, 15, 0, "Intel Pentium-4"},
+        {"GenuineIntel", 15, 4, 15, 4, "Unknown"},
+        // Zen 3: base family 15, extended family 10, model 0x21.
+        {"AuthenticAMD", 25, 33, 175, 1, "Unknown"},
+        {"AuthenticAMD", 6, 58, 6, 10, "AMD Athlon"},
+        {"AuthenticAMD", 5, 8, 5, 8, "AMD K6-2"},
+        {"CentaurHauls", 6, 15, 6, 15, "Centaur"},
+    };
+    for (const Case& c : cases) {
+        const QString proc =
+            testsupport::sandboxRoot() +
+            QStringLiteral("/proc-%1-%2-%3").arg(QString::fromLatin1(c.vendor)).arg(c.cpuFamily).arg(c.cpuModel);
+        testsupport::writeFile(proc + QStringLiteral("/cpuinfo"), cpuinfo(c.vendor, c.cpuFamily, c.cpuModel));
+        platform::LinuxHardwareRoots roots;
+        roots.proc = proc;
+        SysInfoSources s;
+        s.hardware = std::make_shared<platform::LinuxHardware>(roots);
+        SetSysInfoSources(s);
+        CpuInfoRecord cpu;
+        GetCpuInfo(&cpu);
+        SCOPED_TRACE(::testing::Message() << c.vendor << " " << c.cpuFamily << " " << c.cpuModel);
+        EXPECT_EQ(cpu.family, c.family);
+        EXPECT_EQ(cpu.model, c.model);
+        EXPECT_EQ(cpu.name, QString::fromLatin1(c.name));
+        EXPECT_EQ(param("CPUDESC"), QString::fromLatin1(c.name));
+        EXPECT_EQ(GetCpuGeneration(), c.family);
+    }
 }
 
 TEST_F(SysInfo, ProcessorRecordFromTheFixtureTree)
@@ -159,9 +220,9 @@ TEST_F(SysInfo, ProcessorRecordFromTheFixtureTree)
     const quint32 features = GetCpuInfo(&cpu);
     EXPECT_EQ(cpu.vendor, QStringLiteral("GenuineIntel"));
     EXPECT_EQ(cpu.family, 6);
-    EXPECT_EQ(cpu.model, 151);
+    EXPECT_EQ(cpu.model, 7) << "the base model of 151";
     EXPECT_EQ(cpu.stepping, 2);
-    EXPECT_EQ(cpu.name, QStringLiteral("Unknown"));
+    EXPECT_EQ(cpu.name, QStringLiteral("Intel Pentium-III"));
     EXPECT_EQ(cpu.reserved, 15);
     EXPECT_EQ(features, CpuFeature::MMX | CpuFeature::SSE | CpuFeature::SSE2);
     EXPECT_TRUE(IsInstructionSupported(CpuFeature::SSE2));
