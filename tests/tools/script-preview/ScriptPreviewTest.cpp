@@ -105,6 +105,39 @@ TEST(ScriptPreview, Utf16WithItsMarkReadsAsUtf8Does)
     EXPECT_EQ(lines(r.out).value(0), QStringLiteral("QmRegPage PG01 0 0 580 400 0x00000000 \"Every control\""));
 }
 
+// A plain-http link opens without the owner's values, an https one with them, and the trace
+// says which went without: a script's author can see why a page got no values.
+TEST(ScriptPreview, APlainHttpLinkOpensWithoutTheRecordAndTheTraceSaysSo)
+{
+    const QString script = testsupport::sandboxRoot() + QStringLiteral("/links.txt");
+    testsupport::writeFile(script,
+                           ">WIND PRVW 0 0 600 440 0x00000000 Links\n"
+                           ">FONT body Arial 9 LT\n"
+                           ">PAGE PG01 0 0 580 400 0 Links\n"
+                           ">USEFONT body\n"
+                           ">EDIT NAME 150 76 220 20 _\n"
+                           ">HYPERLINK PLAN 20 316 300 18 Plain^http://www.ovex.example/survey?name=<NAME>&s=1\n"
+                           ">HYPERLINK SAFE 20 340 300 18 Safe^https://www.ovex.example/survey?name=<NAME>&s=1\n"
+                           ">END\n");
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ovex.engine.trace.debug=true"));
+    const RunResult r =
+        testsupport::runProgram(testsupport::binaryDir() + QStringLiteral("/tools/script-preview/script-preview"),
+                                {script, QStringLiteral("--set"), QStringLiteral("NAME=Ada"), QStringLiteral("--click"),
+                                 QStringLiteral("PLAN"), QStringLiteral("--click"), QStringLiteral("SAFE")},
+                                env);
+    EXPECT_EQ(r.exitCode, kUnsetExitCode) << r.err.toStdString();
+    const QStringList out = lines(r.out);
+    EXPECT_EQ(out, QStringList({QStringLiteral("open: http://www.ovex.example/survey?name=&s=1"),
+                                QStringLiteral("open: https://www.ovex.example/survey?name=Ada&s=1")}))
+        << r.out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(
+        QStringLiteral("Opening http://www.ovex.example/survey?name=&s=1 without the record: not https")))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Ada")) << r.err.toStdString();
+}
+
 TEST(ScriptPreview, BadArgumentsAndUnknownElements)
 {
     struct Case {
