@@ -16,15 +16,18 @@ bool CBrevantDoc::OnNewDocument()
 
     const QString& importPath = client::runState().importPath;
     // The launcher's file in the data folder is used up by the import; a file of the
-    // user's own elsewhere is theirs, and stays.
+    // user's own elsewhere is theirs, and stays, so it is imported once for what it holds.
     const bool keepFile = !importPath.isEmpty() && !LiesInDataFolder(importPath);
-    if (!importPath.isEmpty())
-        ImportTovaFile(model_, importPath, Database::Instance(), keepFile);
+    if (keepFile)
+        ImportKeptFileOnce(model_, importPath, Database::Instance());
+    else if (!importPath.isEmpty())
+        ImportTovaFile(model_, importPath, Database::Instance(), false);
     else
         ImportFolder(model_);
 
     TakeImportedMessages();
-    // A kept file's messages are stored by the list, not by the import.
+    // What the import could not store with the records (a file read from a pipe) the list
+    // stores.
     if (keepFile)
         SaveMessages();
     RebuildShownList();

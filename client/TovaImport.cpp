@@ -9,6 +9,7 @@
 #include "platform/text/Ascii.h"
 #include "platform/text/Format.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,10 +83,46 @@ void forgetStored(const QString& path, sqlite3* db)
     forget.Bind(1, path).Run();
 }
 
-}  // namespace
-
-bool ImportTovaFile(MfgrModel& model, const QString& path, sqlite3* db, bool keepFile)
+// A file "/import" names outside the data folder stays where it is, so the next "/import"
+// of it would add its records again, and each would go to the service at every check. The
+// contents imported that way are remembered by their SHA-256 (the same text under another
+// name is the same records), in the commit that stores them; a file edited since is new.
+bool createImportedContentSchema(sqlite3* db)
 {
+    return Database::Execute({"CREATE TABLE IF NOT EXISTS ImportedContent ( digest TEXT NOT NULL PRIMARY KEY )"}, db);
+}
+
+bool isContentStored(const QByteArray& digest, sqlite3* db)
+{
+    Database::Statement stored(db, "SELECT 1 FROM ImportedContent WHERE digest=?");
+    return stored.Bind(1, QString::fromLatin1(digest)).Next();
+}
+
+bool noteContent(const QByteArray& digest, sqlite3* db)
+{
+    Database::Statement note(db, "INSERT OR IGNORE INTO ImportedContent (digest) VALUES (?)");
+    return note.Bind(1, QString::fromLatin1(digest)).Run();
+}
+
+// The SHA-256 of what `file` holds, read again from its start; empty for a pipe or a
+// device, which cannot be read twice.
+QByteArray contentDigest(QFile& file)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (file.isSequential() || !file.seek(0) || !hash.addData(&file))
+        return {};
+    return hash.result().toHex();
+}
+
+enum class AfterImport {
+    Delete,    // the data folder's: used up once stored
+    Keep,      // chosen through the menu: imported as often as chosen
+    KeepOnce,  // named by "/import" outside the data folder: each content imported once
+};
+
+bool importFile(MfgrModel& model, const QString& path, sqlite3* db, AfterImport after)
+{
+    const bool keepFile = after != AfterImport::Delete;
     const QFileInfo info(path);
     const QString digest =
         QString::number(info.size()) + u':' + QString::number(info.lastModified().toMSecsSinceEpoch());
@@ -95,7 +132,10 @@ bool ImportTovaFile(MfgrModel& model, const QString& path, sqlite3* db, bool kee
             forgetStored(path, db);
         return true;
     }
-    const TovaReader reader = TovaReader::Read(path);
+    // One opening for the reading and the digest: a file replaced in between is not taken
+    // for the one read.
+    QFile file(path);
+    const TovaReader reader = file.open(QIODevice::ReadOnly) ? TovaReader::Read(file) : TovaReader();
     if (!reader.ok) {
         qCInfo(lcClient) << "Registration file" << path << "is malformed; not imported";
         return false;
@@ -106,6 +146,15 @@ bool ImportTovaFile(MfgrModel& model, const QString& path, sqlite3* db, bool kee
         qCInfo(lcClient) << "Registration file" << path << "names no single four-character manufacturer; not imported";
         return false;
     }
+    const QByteArray content = after == AfterImport::KeepOnce ? contentDigest(file) : QByteArray();
+    file.close();
+    if (!content.isEmpty() && createImportedContentSchema(db) && isContentStored(content, db)) {
+        qCInfo(lcClient) << "Registration file" << path << "was imported before as it is; not imported again";
+        return true;
+    }
+    // A kept file's messages are stored with its records when its content is remembered:
+    // a run that ended between the two would find the content known and the messages gone.
+    const bool storeMessages = !keepFile || !content.isEmpty();
 
     // All of the file or none of it: a file kept after a failed write is imported again at
     // the next start, and what a failed import had stored would then be stored twice.
@@ -167,21 +216,25 @@ bool ImportTovaFile(MfgrModel& model, const QString& path, sqlite3* db, bool kee
             model.importedMessages.Add(message);
             messageIds << message.id;
         }
-        // The file is about to go, so what it brought must be in the database first.
-        return keepFile || (storeNewMessages(model.importedMessages, messageIds, db, written) &&
-                            createImportedFileSchema(db) && noteStored(path, digest, db));
+        // What the file brought is in the database before the file goes or its content is
+        // remembered.
+        if (storeMessages && !storeNewMessages(model.importedMessages, messageIds, db, written))
+            return false;
+        if (!content.isEmpty())
+            return createImportedContentSchema(db) && noteContent(content, db);
+        return keepFile || (createImportedFileSchema(db) && noteStored(path, digest, db));
     });
     if (!stored) {
         model = before;
         qCWarning(lcClient) << "Unable to store what registration file" << path << "holds; nothing of it is kept";
         return false;
     }
+    for (const QString& id : written) {
+        Message& message = model.importedMessages.GetAt(model.importedMessages.IndexOf(id));
+        if (!message.IsEmpty())
+            message.modified = false;
+    }
     if (!keepFile) {
-        for (const QString& id : written) {
-            Message& message = model.importedMessages.GetAt(model.importedMessages.IndexOf(id));
-            if (!message.IsEmpty())
-                message.modified = false;
-        }
         if (QFile::remove(path))
             forgetStored(path, db);
         else
@@ -189,6 +242,18 @@ bool ImportTovaFile(MfgrModel& model, const QString& path, sqlite3* db, bool kee
     }
     qCInfo(lcClient) << "Imported registration file" << path;
     return true;
+}
+
+}  // namespace
+
+bool ImportTovaFile(MfgrModel& model, const QString& path, sqlite3* db, bool keepFile)
+{
+    return importFile(model, path, db, keepFile ? AfterImport::Keep : AfterImport::Delete);
+}
+
+bool ImportKeptFileOnce(MfgrModel& model, const QString& path, sqlite3* db)
+{
+    return importFile(model, path, db, AfterImport::KeepOnce);
 }
 
 bool LiesInDataFolder(const QString& path)

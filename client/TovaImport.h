@@ -14,6 +14,11 @@ class MfgrModel;
 // False, with nothing imported and the file left alone, when the file is unusable.
 bool ImportTovaFile(MfgrModel& model, const QString& path, sqlite3* db, bool keepFile);
 
+// "/import" of a file outside the data folder: imported and kept as ImportTovaFile does,
+// its messages stored with its records, unless a file of the same content was imported
+// this way before (true then, with nothing imported).
+bool ImportKeptFileOnce(MfgrModel& model, const QString& path, sqlite3* db);
+
 // True when `path`, links resolved, is a file directly in the data folder.
 bool LiesInDataFolder(const QString& path);
 

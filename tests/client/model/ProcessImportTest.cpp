@@ -85,6 +85,50 @@ TEST(ClientImport, ImportSwitchDeletesOnlyInTheDataFolder)
     }
 }
 
+// A file "/import" names outside the data folder stays, and "/import" of it again, or of a
+// copy, adds nothing: the service would get each record as often as it was imported. A
+// file changed since is imported again; the data folder's files are used up as before,
+// whatever was imported from elsewhere.
+TEST(ClientImport, ImportSwitchTakesAKeptFileOnceForWhatItHolds)
+{
+    const QString folder = Database::GetFolder();
+    const QString downloads = testsupport::sandboxRoot() + "/Downloads";
+    const QString file = downloads + "/Ovex Kelvo.tova";
+    const QByteArray tova = testsupport::readFile(modeltest::fixture("launcher-template.tova"));
+    const QByteArray changed = QByteArray(tova).replace("MODL:Ovex Book 14", "MODL:Ovex Book 16");
+    ASSERT_NE(changed, tova);
+    struct Step {
+        const char* name;
+        QString path;
+        QByteArray text;
+        int records;  // RegRecord rows after the start
+        bool kept;
+    };
+    const Step steps[] = {
+        {"first import", file, tova, 1, true},
+        {"the same file again", file, tova, 1, true},
+        {"the same text written again", file, tova, 1, true},
+        {"a copy under another name", downloads + "/copy.tova", tova, 1, true},
+        {"the file changed", file, changed, 2, true},
+        {"the changed file again", file, changed, 2, true},
+        {"back to the first text", file, tova, 2, true},
+        {"the first text in the data folder", folder + "/Ovex Kelvo.tova", tova, 3, false},
+        {"and once more there", folder + "/Ovex Kelvo.tova", tova, 4, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        testsupport::writeFile(step.path, step.text);
+        runClient({"/import", step.path});
+        EXPECT_EQ(QFile::exists(step.path), step.kept);
+        EXPECT_EQ(readRows("SELECT COUNT(*) FROM RegRecord"), QStringList({QString::number(step.records)}));
+        EXPECT_EQ(readRows("SELECT COUNT(*) FROM Subscription"), QStringList({QString::number(3 * step.records)}));
+        EXPECT_EQ(readRows("SELECT COUNT(*) FROM Channel"), QStringList({"3"}));
+        EXPECT_EQ(readRows("SELECT COUNT(*) FROM Message"), QStringList({"1"}));
+    }
+    EXPECT_EQ(readRows("SELECT value FROM RegField WHERE field='MODL' ORDER BY recid"),
+              QStringList({"Ovex Book 14", "Ovex Book 16", "Ovex Book 14", "Ovex Book 14"}));
+}
+
 TEST(ClientImport, DataFolder)
 {
     const QString file = Database::GetFolder() + "/Ovex Kelvo.tova";
@@ -142,18 +186,22 @@ enum class KillPoint { AtStart, WhileWriting, AfterCommit, WhenDone };
 struct KillCase {
     const char* name;
     KillPoint point;
+    bool outside;  // named by "/import" outside the data folder, and kept
 };
 
 class ImportKilled : public testing::TestWithParam<KillCase> {};
 
 TEST_P(ImportKilled, LeavesAllOfTheFileOrNoneAndTheNextStartStoresItOnce)
 {
-    const QString file = Database::GetFolder() + "/Ovex Kelvo.tova";
+    const bool outside = GetParam().outside;
+    const QString file = outside ? testsupport::sandboxRoot() + "/Downloads/Ovex Kelvo.tova"
+                                 : Database::GetFolder() + "/Ovex Kelvo.tova";
+    const QStringList args = outside ? QStringList({"/import", file}) : QStringList();
     const QString journal = Database::GetFolder() + "/brevant.dat-journal";
     testsupport::writeFile(file, largeRegistration());
 
     testsupport::TracedProgram client(testsupport::programPath("OvexKelvo"), QStringLiteral("ovex.client.info=true"));
-    client.start();
+    client.start(args);
     ASSERT_TRUE(client.process().waitForStarted(20000));
     QElapsedTimer waited;
     waited.start();
@@ -189,22 +237,26 @@ TEST_P(ImportKilled, LeavesAllOfTheFileOrNoneAndTheNextStartStoresItOnce)
         EXPECT_EQ(records, 1);
     }
     if (GetParam().point == KillPoint::WhenDone) {
-        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(QFile::exists(file), outside);
     }
 
     // The next start finds what the killed one left and ends with the file stored once.
-    runClient({});
-    EXPECT_FALSE(QFile::exists(file));
+    runClient(args);
+    EXPECT_EQ(QFile::exists(file), outside);
     EXPECT_EQ(countRows("SELECT COUNT(*) FROM Message WHERE msgid LIKE 'k-%'"), kMessages);
     EXPECT_EQ(countRows("SELECT COUNT(*) FROM MessageParam WHERE msgid LIKE 'k-%'"), 2 * kMessages);
     EXPECT_EQ(countRows("SELECT COUNT(*) FROM RegRecord"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, ImportKilled,
-                         testing::Values(KillCase{"AtStart", KillPoint::AtStart},
-                                         KillCase{"WhileWriting", KillPoint::WhileWriting},
-                                         KillCase{"AfterCommit", KillPoint::AfterCommit},
-                                         KillCase{"WhenDone", KillPoint::WhenDone}),
+                         testing::Values(KillCase{"AtStart", KillPoint::AtStart, false},
+                                         KillCase{"WhileWriting", KillPoint::WhileWriting, false},
+                                         KillCase{"AfterCommit", KillPoint::AfterCommit, false},
+                                         KillCase{"WhenDone", KillPoint::WhenDone, false},
+                                         KillCase{"ImportSwitchAtStart", KillPoint::AtStart, true},
+                                         KillCase{"ImportSwitchWhileWriting", KillPoint::WhileWriting, true},
+                                         KillCase{"ImportSwitchAfterCommit", KillPoint::AfterCommit, true},
+                                         KillCase{"ImportSwitchWhenDone", KillPoint::WhenDone, true}),
                          [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

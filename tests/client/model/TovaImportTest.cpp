@@ -171,6 +171,41 @@ TEST(TovaImport, SameFileTwiceThroughTheMenu)
     EXPECT_EQ(rowsIn("Message"), 0);
 }
 
+// "/import" of a file kept where it is stores its messages in the commit that stores its
+// records and remembers its content, so no end of the run between two commits leaves the
+// content known and the messages lost. A write that fails remembers nothing, and the file
+// is imported whole once it can be.
+TEST(TovaImport, KeptFileOnceStoresAllOfItInOneCommitOrNothing)
+{
+    sqlite3* db = Database::Instance();
+    ASSERT_TRUE(Message::CreateSchema(db));
+    Database::Query(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Message BEGIN SELECT RAISE(ABORT,'no'); END"), db);
+    Database::Commit(db);
+    const QString path = testsupport::sandboxRoot() + "/elsewhere/Ovex Kelvo.tova";
+    testsupport::writeFile(path, testsupport::readFile(modeltest::fixture("launcher-template.tova")));
+    for (int start = 0; start < 2; ++start) {
+        MfgrModel model;
+        EXPECT_FALSE(ImportKeptFileOnce(model, path, db)) << start;
+        EXPECT_TRUE(model.entries.empty()) << start;
+    }
+    EXPECT_EQ(rowsIn("RegRecord"), 0);
+
+    Database::Query(QStringLiteral("DROP TRIGGER refuse"), db);
+    Database::Commit(db);
+    for (int start = 0; start < 3; ++start) {
+        MfgrModel model;
+        model.LoadAll();
+        EXPECT_TRUE(ImportKeptFileOnce(model, path, db)) << start;
+        EXPECT_TRUE(QFile::exists(path));
+        // As after a crash right here: only what was committed is left.
+        db = modeltest::reopen();
+        EXPECT_EQ(rowsIn("RegRecord"), 1) << start;
+        EXPECT_EQ(rows("SELECT msgid FROM Message", {"msgid"}), QStringList({"44cc1539-8360-4de3-8981-f70bb6c73714"}))
+            << start;
+    }
+}
+
 // The messages are in the database before the file goes, and a message the owner has
 // already seen is not reset by a file that brings it again.
 TEST(TovaImport, MessagesAreStoredBeforeTheFileIsDeleted)
