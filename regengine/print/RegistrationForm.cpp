@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 #include <optional>
@@ -32,6 +33,12 @@ constexpr double kListLeft = 50;
 constexpr int kValueCharsPerColumn = 16;
 // Where the bar codes and the list go on again on a further page.
 constexpr double kContinuationTop = 30;
+// The form was laid out for Letter, whose printable area reaches past the right-hand tape
+// mark's edge. On a narrower one (A4) the right-hand marks and the right column of symbols
+// move in just far enough to stay inside it, this far from its edge.
+constexpr double kRightMarksEdge = 810;
+constexpr double kEdgeInset = 1;
+constexpr double kRightSymbolLeft = 450;
 
 QString prvw(int n, const char* fallback)
 {
@@ -119,7 +126,7 @@ int RegistrationForm::Paint(QPainter& painter, QPagedPaintDevice& device)
         }
         const Pdf417Symbol symbol =
             Pdf417EncodeText(chunks[i].constData(), std::size_t(chunks[i].size()), kFormSymbolColumns, kFormSymbolRows);
-        const double x = even ? 52 : 450;
+        const double x = even ? 52 : std::min(kRightSymbolLeft, page.width - kEdgeInset - symbol.width * kModuleWidth);
         PaintSymbol(painter, symbol, x, top);
         placements_.append({page.index, QRectF(x, top, symbol.width * kModuleWidth, symbolHeight)});
     }
@@ -140,7 +147,9 @@ bool RegistrationForm::NextPage(QPainter& painter, QPagedPaintDevice& device, Pa
 
 void RegistrationForm::PaintFaxFace(QPainter& painter, Page& page)
 {
-    Q_UNUSED(page);
+    // Centred on the Letter layout's middle, no wider than the printable area allows.
+    const double halfWidth = std::min(400.0, page.width - kEdgeInset - 420);
+    const auto lineRect = [&](double y) { return QRectF(420 - halfWidth, y, 2 * halfWidth, 18); };
     painter.setFont(formFont(14, 800));
     const QString lines[] = {
         prvw(4, "Please fax this form to the registration service's fax number."),
@@ -149,19 +158,19 @@ void RegistrationForm::PaintFaxFace(QPainter& painter, Page& page)
     };
     double y = 30;
     for (const QString& line : lines) {
-        painter.drawText(QRectF(20, y, 800, 18), Qt::AlignHCenter | Qt::AlignTop, line);
+        painter.drawText(lineRect(y), Qt::AlignHCenter | Qt::AlignTop, line);
         y += 18;
     }
     // The fax numbers and the like, from the script's "FaxHeader" list.
     for (const QString& line : headerLines_) {
-        painter.drawText(QRectF(20, y, 800, 18), Qt::AlignHCenter | Qt::AlignTop, line);
+        painter.drawText(lineRect(y), Qt::AlignHCenter | Qt::AlignTop, line);
         y += 18;
     }
 }
 
 void RegistrationForm::PaintMailFace(QPainter& painter, Page& page)
 {
-    Q_UNUSED(page);
+    const double shift = std::max(0.0, kRightMarksEdge + kEdgeInset - page.width);
     // The address the form goes to: the heading, then the script's "MailHeader" lines.
     painter.setFont(formFont(17, 800));
     painter.drawText(QRectF(300, 160, 400, 24), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Please mail to:"));
@@ -173,16 +182,23 @@ void RegistrationForm::PaintMailFace(QPainter& painter, Page& page)
     }
 
     painter.setFont(formFont(12, 800));
-    painter.drawRect(QRectF(650, 20, 75, 100));
-    painter.drawText(QRectF(652, 40, 71, 79), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+    painter.drawRect(QRectF(650 - shift, 20, 75, 100));
+    painter.drawText(QRectF(652 - shift, 40, 71, 79), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                      prvw(1, "Place Postage Here"));
 
+    // The fold ticks run to the printable area's edges, and no further.
     const QString fold = prvw(2, "Fold");
+    painter.save();
+    QPen tick = painter.pen();
+    tick.setCapStyle(Qt::FlatCap);
+    painter.setPen(tick);
     for (double foldY : {366.0, 732.0}) {
         painter.drawLine(QPointF(0, foldY), QPointF(50, foldY));
-        painter.drawLine(QPointF(850, foldY), QPointF(700, foldY));
-        painter.drawText(QPointF(700, foldY + 5 + 10), fold);
+        painter.drawLine(QPointF(std::min(850.0, page.width), foldY), QPointF(700 - shift, foldY));
     }
+    painter.restore();
+    for (double foldY : {366.0, 732.0})
+        painter.drawText(QPointF(700 - shift, foldY + 5 + 10), fold);
 
     const QString tape = prvw(3, "Tape");
     painter.setFont(formFont(10, 600));
@@ -193,7 +209,7 @@ void RegistrationForm::PaintMailFace(QPainter& painter, Page& page)
         painter.drawText(QRectF(375, 20, 100, 24), Qt::AlignCenter, tape);
     }
     const auto sideIcon = iconResource("2040");
-    for (double x : {20.0, 786.0}) {
+    for (double x : {20.0, 786.0 - shift}) {
         if (sideIcon) {
             painter.drawImage(QPointF(x, 183), *sideIcon);
             continue;

@@ -27,6 +27,13 @@ struct PrintedForm {
     QStringList pageTexts;
     QList<RegistrationForm::Placement> placements;
     QString pdf;
+    QMarginsF margins;  // inches
+};
+
+// The page a printer gives: its size and the margins it cannot print in.
+struct Paper {
+    QPageSize::PageSizeId size = QPageSize::Letter;
+    QMarginsF margins{0.25, 0.25, 0.25, 0.25};  // inches
 };
 
 QString run(const QString& program, const QStringList& args)
@@ -38,18 +45,20 @@ QString run(const QString& program, const QStringList& args)
 
 // Prints the form into a PDF as the print dialog's "print to file" would, then reads every
 // page back as an image (pdftoppm) and as text (pdftotext).
-PrintedForm printForm(FieldList& fields, const QStringList& header, int mode, const QString& name)
+PrintedForm printForm(FieldList& fields, const QStringList& header, int mode, const QString& name,
+                      const Paper& paper = {})
 {
     PrintedForm printed;
     printed.pdf = QDir(testsupport::sandboxRoot()).filePath(name + ".pdf");
+    printed.margins = paper.margins;
     CPrintMeView view;
     view.SetFieldList(&fields);
     view.SetHeaderLines(header);
     view.SetPrintSetup([&](QPrinter& printer, QWidget*) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printed.pdf);
-        printer.setPageSize(QPageSize(QPageSize::Letter));
-        printer.setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch);
+        printer.setPageSize(QPageSize(paper.size));
+        printer.setPageMargins(paper.margins, QPageLayout::Inch);
         return true;
     });
     EXPECT_TRUE(view.PrintForm(mode));
@@ -82,9 +91,10 @@ QByteArray decodeAll(const PrintedForm& printed)
         if (placement.page >= printed.pages)
             break;
         const QImage& page = printed.pageImages[placement.page];
-        // The painter's origin is the printable area's corner, a quarter inch into the sheet.
-        const QRectF rect = placement.rect.adjusted(-12, -12, 12, 12);
-        const QImage crop = page.copy(QRect(int((rect.x() + 25) * pixelsPerUnit), int((rect.y() + 25) * pixelsPerUnit),
+        // The painter's origin is the printable area's corner, the margins into the sheet.
+        const QRectF rect = placement.rect.adjusted(-12, -12, 12, 12)
+                                .translated(printed.margins.left() * 100, printed.margins.top() * 100);
+        const QImage crop = page.copy(QRect(int(rect.x() * pixelsPerUnit), int(rect.y() * pixelsPerUnit),
                                             int(rect.width() * pixelsPerUnit), int(rect.height() * pixelsPerUnit)));
         const auto bytes = printtest::decodePdf417(crop);
         EXPECT_TRUE(bytes.has_value()) << "symbol on page " << placement.page;
@@ -196,6 +206,62 @@ TEST_F(PrintFormTest, LongRecordsFlowOntoFurtherPages)
                     all.contains(QStringLiteral("value-%1\n").arg(i)))
             << "field " << i;
     EXPECT_EQ(decodeAll(printed), BuildRegistrationText(fields));
+}
+
+// Printers cannot print at the paper's edge. Whatever page size and printable area the
+// printer gives, every mark of either face lies inside that area, whole, and the symbols
+// still read: the right-hand marks, the symbols of the right-hand column and the list's
+// columns keep to the printable width.
+TEST_F(PrintFormTest, EveryMarkLiesInsideThePrintableArea)
+{
+    const struct {
+        const char* name;
+        Paper paper;
+    } cases[] = {
+        {"Letter, a quarter inch all round", {QPageSize::Letter, {0.25, 0.25, 0.25, 0.25}}},
+        {"Letter, a sixth of an inch", {QPageSize::Letter, {0.166, 0.166, 0.166, 0.166}}},
+        {"A4, a quarter inch all round", {QPageSize::A4, {0.25, 0.25, 0.25, 0.25}}},
+        {"A4, 4 mm at the sides and 5 mm top and bottom", {QPageSize::A4, {0.157, 0.197, 0.157, 0.197}}},
+        {"A4, wider on the right", {QPageSize::A4, {0.12, 0.12, 0.4, 0.12}}},
+    };
+    // Two symbols side by side and a third below; the list fills every column.
+    FieldList fields = recordOfBytes(1900);
+    const QStringList address = {QStringLiteral("Ovex Registration Center"), QStringLiteral("PO Box 4417")};
+    int index = 0;
+    for (const auto& c : cases) {
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (mode != 0 ? ", mail form" : ", fax form"));
+            const PrintedForm printed =
+                printForm(fields, address, mode, QStringLiteral("paper%1-%2").arg(index).arg(mode), c.paper);
+            ASSERT_GE(printed.pages, 1);
+            const QImage page = printed.pageImages[0].convertToFormat(QImage::Format_Grayscale8);
+            // The printable area in pixels. The fold ticks end on its edge, and poppler rounds
+            // a stroke's end outwards by up to a pixel and a half: two pixels are allowed.
+            const QRect printable = QRect(QPoint(int(c.paper.margins.left() * kDpi), int(c.paper.margins.top() * kDpi)),
+                                          QPoint(page.width() - 1 - int(c.paper.margins.right() * kDpi),
+                                                 page.height() - 1 - int(c.paper.margins.bottom() * kDpi)))
+                                        .adjusted(-2, -2, 2, 2);
+            int outside = 0;
+            QPoint first;
+            for (int y = 0; y < page.height(); ++y) {
+                const uchar* line = page.constScanLine(y);
+                for (int x = 0; x < page.width(); ++x) {
+                    if (line[x] < 128 && !printable.contains(x, y) && outside++ == 0)
+                        first = QPoint(x, y);
+                }
+            }
+            EXPECT_EQ(outside, 0) << "first mark outside at " << first.x() << "," << first.y() << " px of a "
+                                  << page.width() << "x" << page.height() << " page";
+            EXPECT_EQ(printed.placements.size(), 3);
+            EXPECT_EQ(decodeAll(printed), BuildRegistrationText(fields));
+            if (mode != 0) {
+                const QString& text = printed.pageTexts[0];
+                EXPECT_EQ(text.count(QStringLiteral("Tape")), 3) << text.toStdString();
+                EXPECT_EQ(text.count(QStringLiteral("Fold")), 2);
+            }
+        }
+        ++index;
+    }
 }
 
 TEST_F(PrintFormTest, CancelledPrintDialogPrintsNothing)
