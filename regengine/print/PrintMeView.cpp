@@ -1,13 +1,19 @@
 #include "regengine/print/PrintMeView.h"
 
+#include "regengine/print/QueueJob.h"
+
 #include "regengine/core/EngineTrace.h"
 #include "regengine/core/QmStringList.h"
+
+#include "platform/printing/PrintSystem.h"
+#include "platform/shell/Shell.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTemporaryFile>
 
 namespace engine {
 
@@ -76,7 +82,45 @@ bool CPrintMeView::PrintForm(int mode)
         EngineTrace(QStringLiteral("Printing cancelled"));
         return false;
     }
+    if (PrintsToQueue(printer))
+        return PrintToQueue(printer);
     return PaintForm(printer) > 0;
+}
+
+// Qt's own hand-over to a queue happens after the painter ends and reports no refusal, so
+// the form is written as a PDF of the printer's page layout and handed over here, where the
+// print system's answer is heard. A queue that takes the job and holds it has printed.
+bool CPrintMeView::PrintToQueue(const QPrinter& printer)
+{
+    const QueueJob job = QueueJobFor(printer);
+    QString why;
+    const QString folder = platform::tempFolder(&why);
+    QTemporaryFile file(folder + QStringLiteral("/registration-form-XXXXXX.pdf"));
+    if (folder.isEmpty() || !file.open()) {
+        printError_ = QStringLiteral("The form could not be made ready for the printer: %1")
+                          .arg(folder.isEmpty() ? why : file.errorString());
+        EngineTrace(printError_);
+        return false;
+    }
+    file.close();
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(file.fileName());
+    pdf.setResolution(printer.resolution());
+    pdf.setFullPage(printer.fullPage());
+    pdf.setPageLayout(printer.pageLayout());
+    pdf.setColorMode(printer.colorMode());
+    pdf.setDocName(job.title);
+    if (PaintForm(pdf) <= 0)
+        return false;
+    const int id = platform::printSystem().submitFile(job.destination, file.fileName(), job.title, job.options, &why);
+    if (id <= 0) {
+        printError_ = why;
+        EngineTrace(printError_);
+        return false;
+    }
+    EngineTrace(QStringLiteral("The form went to the print queue %1 as job %2").arg(job.destination).arg(id));
+    return true;
 }
 
 void CPrintMeView::ShowPrintPreview(int mode)

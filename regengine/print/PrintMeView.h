@@ -38,8 +38,8 @@ public:
     void SetHeaderLines(const QStringList& lines) { headerLines_ = lines; }
 
     // Prints the mail form (mode non-zero) or the fax form (0). False when the print dialog
-    // was cancelled (WasPrintCancelled) or the form did not reach the printer whole
-    // (PrintError says why).
+    // was cancelled (WasPrintCancelled), or the form did not reach the printer whole or the
+    // print queue did not take it (PrintError says why).
     bool PrintForm(int mode);
     // Shows the form of that mode in the print preview dialog.
     void ShowPrintPreview(int mode);
@@ -58,6 +58,7 @@ public:
 
 private:
     bool OnPreparePrinting(QPrinter& printer);
+    bool PrintToQueue(const QPrinter& printer);
 
     FieldList* fields_ = nullptr;
     int formMode_ = 0;

@@ -78,6 +78,10 @@ QString isolateEnvironment()
     // Nor the machine's system bus: the network state comes from a test's own peer, and
     // with none, from no bus at all.
     setEnv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + g_root + "/no-system-bus");
+    // Nor the machine's print system, its client settings or its queues: a test that prints
+    // to a queue starts a cupsd of its own.
+    setEnv("CUPS_SERVER", g_root + "/no-cups.sock");
+    setEnv("CUPS_SERVERROOT", g_root + "/no-cups");
     ::unsetenv("OVEXKELVO_TEST_SERVICE");
     ::unsetenv("OVEX_DMI_DIR");
     if (!registered) {

@@ -1,5 +1,5 @@
 // The registration window's runs: the method table (each run to a real peer: a recording
-// sendmail, a PDF printer) and the backup method, "RegStatus", the
+// sendmail, a PDF printer, a private cupsd's queue) and the backup method, "RegStatus", the
 // hex text of the thank-you address, the prefs file, and the internet run end to end against
 // the Python registration server over HTTPS.
 #include "launcher/registration/RegistrationMethods.h"
@@ -8,6 +8,7 @@
 #include "launcher/window/RegWind.h"
 #include "tests/launcher/window/RegWindTestSupport.h"
 #include "tests/peers/Peers.h"
+#include "tests/peers/PrivateCupsd.h"
 #include "tests/support/RecordingSendmail.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -206,6 +207,40 @@ TEST(Registration, MethodsByTheirTextWithTheBackupMethod)
             EXPECT_TRUE(QString::fromUtf8(text.out).contains(QString::fromUtf8(c.face))) << text.out.toStdString();
         }
     }
+}
+
+// The queue chosen in the print dialog is gone by the time the form is handed over (a
+// private cupsd's, removed after the dialog's OK): the printed run fails as one whose printer
+// cannot be opened does, with the box that says why, and "RegStatus" records the failure.
+TEST(Registration, APrintedRunWhoseQueueWentAwayFails)
+{
+    testpeers::PrivateCupsd cupsd;
+    ASSERT_TRUE(cupsd.started());
+    ASSERT_TRUE(cupsd.addQueue(QStringLiteral("office")));
+    auto reader = runScript(kWind + QStringLiteral(">SETFIELD ;MTH ;BRR\n") + kPage);
+    RegWind* window = reader->GetWindow();
+    ASSERT_NE(window, nullptr);
+    CPrintMeView view;
+    view.SetPrintSetup([&](QPrinter& printer, QWidget*) {
+        printer.setPrinterName(QStringLiteral("office"));
+        EXPECT_EQ(printer.printerName(), QStringLiteral("office"));
+        EXPECT_TRUE(cupsd.remove(QStringLiteral("office")));
+        return true;
+    });
+    window->GetRegistration().SetPrintView(&view);
+    Answering sink(platform::id::Ok);
+    FixedClock clock(kMoment);
+    window->GetRegistration().SetClock(&clock);
+    QChar letter;
+    EXPECT_FALSE(window->GetRegistration().Register(QString(), letter));
+    EXPECT_EQ(letter, u'F');
+    ASSERT_EQ(sink.boxes.size(), 1);
+    EXPECT_EQ(sink.boxes[0],
+              "Registration|Your registration form was not printed: The print queue \"office\" did "
+              "not take the job: the print system has no such queue. Please check the printer and try "
+              "again, or choose a different registration method.");
+    EXPECT_EQ(regStatus(), "F 2603070905");
+    EXPECT_TRUE(cupsd.jobs().isEmpty());
 }
 
 TEST(Registration, RegStatusIsTheLetterAndTwoDigitsOfEachPart)

@@ -4,6 +4,8 @@
 #include "regengine/core/FieldList.h"
 #include "regengine/core/FourCC.h"
 
+#include "tests/peers/PrivateCupsd.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
 #include "ZxingDecode.h"
 
@@ -43,8 +45,26 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(result.out);
 }
 
-// Prints the form into a PDF as the print dialog's "print to file" would, then reads every
-// page back as an image (pdftoppm) and as text (pdftotext).
+// Reads every page of the printed PDF back as an image (pdftoppm) and as text (pdftotext).
+void readBack(PrintedForm& printed, const QString& name)
+{
+    const QString prefix = QDir(testsupport::sandboxRoot()).filePath(name);
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-gray"), QStringLiteral("-aaVector"),
+         QStringLiteral("no"), QStringLiteral("-png"), printed.pdf, prefix});
+    const QStringList pngs =
+        QDir(testsupport::sandboxRoot()).entryList({name + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
+    for (const QString& png : pngs)
+        printed.pageImages.append(QImage(QDir(testsupport::sandboxRoot()).filePath(png)));
+    printed.pages = int(printed.pageImages.size());
+    for (int p = 1; p <= printed.pages; ++p)
+        printed.pageTexts.append(
+            run(QStringLiteral("pdftotext"),
+                {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"), QString::number(p),
+                 QStringLiteral("-layout"), printed.pdf, QStringLiteral("-")}));
+}
+
+// Prints the form into a PDF as the print dialog's "print to file" would, then reads it back.
 PrintedForm printForm(FieldList& fields, const QStringList& header, int mode, const QString& name,
                       const Paper& paper = {})
 {
@@ -63,20 +83,7 @@ PrintedForm printForm(FieldList& fields, const QStringList& header, int mode, co
     });
     EXPECT_TRUE(view.PrintForm(mode));
     printed.placements = view.LastSymbolPlacements();
-    const QString prefix = QDir(testsupport::sandboxRoot()).filePath(name);
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-gray"), QStringLiteral("-aaVector"),
-         QStringLiteral("no"), QStringLiteral("-png"), printed.pdf, prefix});
-    const QStringList pngs =
-        QDir(testsupport::sandboxRoot()).entryList({name + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
-    for (const QString& png : pngs)
-        printed.pageImages.append(QImage(QDir(testsupport::sandboxRoot()).filePath(png)));
-    printed.pages = int(printed.pageImages.size());
-    for (int p = 1; p <= printed.pages; ++p)
-        printed.pageTexts.append(
-            run(QStringLiteral("pdftotext"),
-                {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"), QString::number(p),
-                 QStringLiteral("-layout"), printed.pdf, QStringLiteral("-")}));
+    readBack(printed, name);
     return printed;
 }
 
@@ -260,6 +267,73 @@ TEST_F(PrintFormTest, EveryMarkLiesInsideThePrintableArea)
                 EXPECT_EQ(text.count(QStringLiteral("Fold")), 2);
             }
         }
+        ++index;
+    }
+}
+
+// A printer the dialog set up for a print queue: the form goes to the print system as a
+// job, in the page size and printable area the printer gives, with its copies; a queue that
+// takes the job and holds it has printed it, and one that refuses it has not.
+TEST_F(PrintFormTest, AQueueGetsTheFormAsAJobOrThePrintFails)
+{
+    testpeers::PrivateCupsd cupsd;
+    ASSERT_TRUE(cupsd.started());
+    const struct {
+        const char* name;
+        const char* queue;
+        bool printed;
+        const char* why;  // part of PrintError when it was not
+    } cases[] = {
+        {"an accepting queue prints it", "office", true, ""},
+        {"a stopped queue holds it", "stopped", true, ""},
+        {"a queue that rejects jobs", "rejecting", false,
+         "The print queue \"rejecting\" did not take the job: Destination \"rejecting\" is not accepting jobs"},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(cupsd.addQueue(QString::fromLatin1(c.queue)));
+    ASSERT_TRUE(cupsd.stop(QStringLiteral("stopped")));
+    ASSERT_TRUE(cupsd.reject(QStringLiteral("rejecting")));
+
+    FieldList fields = recordOfBytes(1200);
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int jobsBefore = int(cupsd.jobs().size());
+        CPrintMeView view;
+        view.SetFieldList(&fields);
+        view.SetPrintSetup([&](QPrinter& printer, QWidget*) {
+            printer.setPrinterName(QString::fromLatin1(c.queue));
+            EXPECT_EQ(printer.outputFormat(), QPrinter::NativeFormat);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch);
+            printer.setCopyCount(2);
+            return true;
+        });
+        EXPECT_EQ(view.PrintForm(1), c.printed) << view.PrintError().toStdString();
+        EXPECT_FALSE(view.WasPrintCancelled());
+        const auto jobs = cupsd.jobs();
+        if (!c.printed) {
+            EXPECT_EQ(view.PrintError(), QString::fromUtf8(c.why));
+            EXPECT_EQ(jobs.size(), jobsBefore) << "nothing reached the queue";
+            continue;
+        }
+        EXPECT_TRUE(view.PrintError().isEmpty());
+        ASSERT_EQ(jobs.size(), jobsBefore + 1) << cupsd.log().toStdString();
+        const auto& job = jobs.last();
+        EXPECT_EQ(job.queue, QString::fromLatin1(c.queue));
+        EXPECT_EQ(job.copies, 2);
+        EXPECT_EQ(job.media, QStringLiteral("A4"));
+        // What the queue holds is the form: an A4 page whose symbols read back to the record.
+        PrintedForm printed;
+        printed.pdf = QDir(testsupport::sandboxRoot()).filePath(QStringLiteral("queued%1.pdf").arg(index));
+        testsupport::writeFile(printed.pdf, job.document);
+        printed.placements = view.LastSymbolPlacements();
+        readBack(printed, QStringLiteral("queued%1").arg(index));
+        ASSERT_GE(printed.pages, 1);
+        for (const QImage& page : printed.pageImages)
+            EXPECT_EQ(page.size(), QSize(2480, 3509));
+        EXPECT_TRUE(printed.pageTexts[0].contains(QStringLiteral("Please mail to:")));
+        EXPECT_EQ(decodeAll(printed), BuildRegistrationText(fields));
         ++index;
     }
 }
