@@ -3,7 +3,7 @@
 //
 //   script-preview FILE [--page N] [--set CODE=VALUE]... [--click CODE]... [--focus CODE]
 //                  [--key KEY]... [--tree] [--fields] [--screenshot PNG] [--command N]
-//                  [--press ID] [--modem-lines DIR] [--print-to PDF]
+//                  [--press ID] [--modem-lines DIR] [--print-to PDF | --printer NAME]
 //
 // --set types into edits (a line break as the Return key), chooses a combo's item or a
 // popup's menu item by its text, and takes "month/day/year" for a date field; --click
@@ -15,7 +15,8 @@
 // open, and --screenshot saves that dialog while it is open. --modem-lines lists the modem
 // page's modems from that sysfs tty folder (and OVEX_MODEMS) instead of the machine's.
 // --print-to answers a printed run's print dialog with OK and prints the form into that PDF
-// file; without it the dialog is answered with Cancel. The e-mail run mails through the
+// file; --printer answers it with OK on that print queue, which gets the form as a job;
+// without either the dialog is answered with Cancel. The e-mail run mails through the
 // sendmail program that OVEX_SENDMAIL names (else /usr/sbin/sendmail); its save dialog is
 // answered with Cancel. The internet run goes to the registration server at the host:port
 // that OVEX_PREVIEW_REGISTRATION_SERVER names (HTTPS, verified against OVEX_CA_FILE when
@@ -126,13 +127,14 @@ struct Arguments {
     bool fields = false;
     QString modemLines;
     QString printTo;
+    QString printer;
 };
 
 void usage()
 {
     err() << "usage: script-preview FILE [--page N] [--set CODE=VALUE]... [--click CODE]... [--focus CODE] "
              "[--key KEY]... [--tree] [--fields] [--screenshot PNG] [--command N] [--press ID] [--modem-lines DIR] "
-             "[--print-to PDF]"
+             "[--print-to PDF | --printer NAME]"
           << Qt::endl;
 }
 
@@ -168,6 +170,8 @@ std::optional<Arguments> parse(const QStringList& args)
             parsed.modemLines = args[++i];
         else if (a == u"--print-to" && i + 1 < args.size())
             parsed.printTo = args[++i];
+        else if (a == u"--printer" && i + 1 < args.size())
+            parsed.printer = args[++i];
         else if (a == u"--tree")
             parsed.options.append(Option{Option::Tree, QString()});
         else if (a == u"--fields")
@@ -179,7 +183,7 @@ std::optional<Arguments> parse(const QStringList& args)
         if (!ok)
             return std::nullopt;
     }
-    if (parsed.file.isEmpty())
+    if (parsed.file.isEmpty() || (!parsed.printTo.isEmpty() && !parsed.printer.isEmpty()))
         return std::nullopt;
     return parsed;
 }
@@ -618,6 +622,16 @@ int main(int argc, char* argv[])
         }
         CPrintMeView printView;
         printView.SetPrintSetup([&](QPrinter& printer, QWidget*) {
+            if (!args->printer.isEmpty()) {
+                // As a user's choice in the dialog: only a queue the print system lists.
+                printer.setPrinterName(args->printer);
+                if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName() != args->printer) {
+                    out() << "print dialog: no printer " << args->printer << ", cancelled" << Qt::endl;
+                    return false;
+                }
+                out() << "print dialog: OK, printing on " << args->printer << Qt::endl;
+                return true;
+            }
             if (args->printTo.isEmpty()) {
                 out() << "print dialog: cancelled" << Qt::endl;
                 return false;

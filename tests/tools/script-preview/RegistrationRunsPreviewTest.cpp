@@ -1,7 +1,9 @@
 // The registration runs through script-preview as a process, each to a real peer: the mail
 // run to a recording sendmail, the printed run into a PDF read back by poppler and
-// zxing-cpp, the internet run to the Python registration server over verified HTTPS.
+// zxing-cpp and to the queues of a private cupsd, the internet run to the Python
+// registration server over verified HTTPS.
 #include "tests/peers/Peers.h"
+#include "tests/peers/PrivateCupsd.h"
 #include "tests/regengine/print/ZxingDecode.h"
 #include "tests/support/RecordingSendmail.h"
 #include "tests/support/TestEnvironment.h"
@@ -104,6 +106,87 @@ TEST(RegistrationRunsPreview, PrintToSendsThePrintedFormToAPdf)
                 QStringList{QStringLiteral("--click"), QStringLiteral("REGB"), QStringLiteral("--tree")});
     EXPECT_TRUE(cancelled.out.contains("print dialog: cancelled")) << cancelled.out.constData();
     EXPECT_TRUE(cancelled.out.contains("QmRegPage PG01"));
+}
+
+// The symbol on the first page of a printed form, as zxing-cpp reads it.
+std::optional<QByteArray> firstSymbol(const QString& pdf, const QString& name)
+{
+    const QString prefix = QDir(testsupport::sandboxRoot()).filePath(name);
+    testsupport::runProgram(
+        QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-aaVector"),
+         QStringLiteral("no"), QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+         QStringLiteral("1"), pdf, prefix});
+    const QStringList pngs =
+        QDir(testsupport::sandboxRoot()).entryList({name + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
+    if (pngs.isEmpty())
+        return std::nullopt;
+    return printtest::decodePdf417(QImage(QDir(testsupport::sandboxRoot()).filePath(pngs.first())));
+}
+
+// "RegStatus" as the run left it in the user's hive: its letter.
+QChar regStatusLetter()
+{
+    const QByteArray hive =
+        testsupport::readFile(qEnvironmentVariable("OVEX_REGISTRY_DIR") + QStringLiteral("/HKEY_CURRENT_USER.reg"));
+    const qsizetype at = hive.indexOf("\"RegStatus\"=\"");
+    return at < 0 ? QChar() : QChar::fromLatin1(hive.at(at + 13));
+}
+
+// --printer answers the print dialog with OK on a queue of a cupsd the test starts: the form
+// goes to the queue as a job, and the run is a registration only when the queue took it.
+TEST(RegistrationRunsPreview, PrinterHandsTheFormToTheQueueAndARefusalFailsTheRun)
+{
+    testpeers::PrivateCupsd cupsd;
+    ASSERT_TRUE(cupsd.started());
+    for (const char* queue : {"office", "held", "closed"})
+        ASSERT_TRUE(cupsd.addQueue(QString::fromLatin1(queue)));
+    ASSERT_TRUE(cupsd.stop(QStringLiteral("held")));
+    ASSERT_TRUE(cupsd.reject(QStringLiteral("closed")));
+    const struct {
+        const char* name;
+        const char* queue;
+        bool printed;
+        const char* said;  // a line of the output
+    } cases[] = {
+        {"an accepting queue prints it", "office", true, "print dialog: OK, printing on office"},
+        {"a stopped queue takes it and holds it", "held", true, "print dialog: OK, printing on held"},
+        {"a queue that rejects jobs", "closed", false,
+         "message box: Registration: Your registration form was not printed: The print queue \"closed\" did not "
+         "take the job: Destination \"closed\" is not accepting jobs. Please check the printer and try again, or "
+         "choose a different registration method."},
+        {"a queue the print system does not list", "nowhere", false, "print dialog: no printer nowhere, cancelled"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype jobsBefore = cupsd.jobs().size();
+        const auto r =
+            preview(QStringList{fixture("printed-registration.txt")} + kTyped +
+                    QStringList{QStringLiteral("--printer"), QString::fromLatin1(c.queue), QStringLiteral("--click"),
+                                QStringLiteral("REGB"), QStringLiteral("--tree")});
+        ASSERT_FALSE(r.crashed) << r.err.constData();
+        const QStringList lines = QString::fromUtf8(r.out).split(u'\n');
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.said))) << r.out.constData();
+        EXPECT_TRUE(r.out.contains(c.printed ? "QmRegPage PG02" : "QmRegPage PG01")) << r.out.constData();
+        EXPECT_EQ(regStatusLetter(), c.printed ? u'B' : u'F');
+        const auto jobs = cupsd.jobs();
+        if (!c.printed) {
+            EXPECT_EQ(jobs.size(), jobsBefore);
+            continue;
+        }
+        ASSERT_EQ(jobs.size(), jobsBefore + 1) << r.out.constData() << r.err.constData();
+        EXPECT_EQ(jobs.last().queue, QString::fromLatin1(c.queue));
+        // What reached the queue is the form: a PDF whose bar code carries the record.
+        const QString pdf = QDir(testsupport::sandboxRoot()).filePath(QStringLiteral("queued%1.pdf").arg(index));
+        testsupport::writeFile(pdf, jobs.last().document);
+        EXPECT_TRUE(jobs.last().document.startsWith("%PDF-"));
+        const auto decoded = firstSymbol(pdf, QStringLiteral("queued%1").arg(index));
+        ASSERT_TRUE(decoded.has_value()) << "no symbol read from the queued form";
+        EXPECT_TRUE(decoded->contains("FNAM:Zoe\t")) << decoded->constData();
+        EXPECT_TRUE(decoded->contains("LNAM:Quist\t"));
+        ++index;
+    }
 }
 
 TEST(RegistrationRunsPreview, ClickingRegisterSendsTheRecordToTheRegistrationServer)
