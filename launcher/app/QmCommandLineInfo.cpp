@@ -117,8 +117,12 @@ void QmCommandLineInfo::ParseParam(const QString& param, bool flag, bool last)
                 ++end;
             language_ = LangCode(QStringView(item).mid(kLanguage.size(), end - kLanguage.size()));
         } else if (item.contains(kLocation)) {
+            // The pass-through repeats the location as an argument of its own, "SSI_SN_LOCATION="
+            // and the location, which the reminder's start reads within the same limit. The
+            // text after an earlier '=' ("=SSI_SN_LOCATION=...") may be longer than that
+            // argument carries: it is cut here, so every start reads the same location.
             const qsizetype equals = item.indexOf(u'=');
-            serialNumberLocation_ = item.mid(equals + 1);
+            serialNumberLocation_ = item.mid(equals + 1).left(kArgumentLimit - kLocation.size());
             passThrough_ += QStringLiteral(" /SSI_SN_LOCATION=") + quoted(serialNumberLocation_);
         } else if (n == 0 && item.startsWith(kFlags)) {
             flags_ = item.mid(kFlags.size());

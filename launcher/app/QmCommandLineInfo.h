@@ -28,6 +28,7 @@ public:
 
     QString GetFlags() const { return flags_; }
     engine::LangCode GetLanguage() const { return language_; }
+    // At most 239 characters: as much as its pass-through argument carries.
     QString GetSerialNumberLocation() const { return serialNumberLocation_; }
     // The index of the last command word seen, -1 when none was given.
     int GetMode() const { return mode_; }

@@ -65,6 +65,12 @@ TEST_P(LauncherCommandLine, Parses)
     EXPECT_EQ(info.GetFileName(), QString::fromUtf8(c.fileName));
 }
 
+// The location after a leading '=' holds its own marker; its pass-through argument repeats
+// the marker, and only 255 characters of an argument are read.
+const std::string kLongLocationArgument = "=SSI_SN_LOCATION=" + std::string(224, 'a');
+const std::string kLongLocation = "SSI_SN_LOCATION=" + std::string(223, 'a');
+const std::string kLongLocationPassThrough = " /SSI_SN_LOCATION=\"" + kLongLocation + '"';
+
 const Case kCases[] = {
     {.name = "nothing", .argv = {}},
     {.name = "language_letters_only", .argv = {"language=fr1"}, .language = "fr"},
@@ -131,6 +137,10 @@ const Case kCases[] = {
      .location = "x",
      .fields = {{"MODL", "m"}},
      .passThrough = "/MODL=\"m\" /SSI_SN_LOCATION=\"x\""},
+    {.name = "serial_number_location_cut_to_what_its_pass_through_carries",
+     .argv = {kLongLocationArgument.c_str()},
+     .location = kLongLocation.c_str(),
+     .passThrough = kLongLocationPassThrough.c_str()},
     {.name = "document_for_the_framework", .argv = {"form.dat"}, .shell = Shell::FileOpen, .fileName = "form.dat"},
     {.name = "print_switch_for_the_framework",
      .argv = {"/p", "form.dat", "MODL=x"},

@@ -219,6 +219,41 @@ TEST_F(ReminderTest, TheReminderStartGetsTheCommandLinesValuesBack)
     EXPECT_EQ(SplitArgumentsText(QStringLiteral(" a\\b  \"\" c\\\\ ")), (QStringList{"a\\b", "", "c\\"}));
 }
 
+// Values as long as the command line takes them come back whole from the reminder start,
+// whatever the form they were first given in.
+TEST(ReminderArguments, TheLongestValuesComeBackWhole)
+{
+    const QString a240(240, u'a');
+    const struct {
+        const char* name;
+        QStringList given;
+        qsizetype locationSize;
+    } cases[] = {
+        // The location is the text after the argument's first '=': here it holds its own marker.
+        {"location_after_a_leading_equals", {u'=' + QStringLiteral("SSI_SN_LOCATION=") + a240.left(224)}, 239},
+        {"location_as_long_as_an_argument_takes", {QStringLiteral("/SSI_SN_LOCATION=") + a240}, 239},
+        {"location_of_quotes_and_backslashes",
+         {QStringLiteral("=SSI_SN_LOCATION=") + QString(120, u'"') + QString(120, u'\\')},
+         239},
+        {"field_as_long_as_an_argument_takes", {QStringLiteral("/MODL=") + a240 + a240}, 0},
+        {"field_after_flags", {QStringLiteral("FLAGS=x/NOTE=") + a240}, 0},
+    };
+    for (const auto& c : cases) {
+        FieldList first;
+        QmCommandLineInfo line(&first);
+        line.ParseCommandLine(c.given);
+        EXPECT_EQ(line.GetSerialNumberLocation().size(), c.locationSize) << c.name;
+        const QStringList argv = ReminderKeeper::ReminderArguments(LangCode(), line.GetPassThrough(), FourCC("PRNM"));
+
+        FieldList again;
+        QmCommandLineInfo reminded(&again);
+        reminded.ParseCommandLine(argv.mid(1));
+        EXPECT_EQ(reminded.GetSerialNumberLocation(), line.GetSerialNumberLocation()) << c.name;
+        for (const auto& field : first)
+            EXPECT_EQ(again.GetField(field->GetCode()), field->GetValue()) << c.name;
+    }
+}
+
 TEST_F(ReminderTest, ScheduleReminderActsOnTheDialogsAnswer)
 {
     RegisterLaterRequest seen;
