@@ -88,7 +88,9 @@ bool OvexVaskStubRegApp::RunRegistrationWindow(const QString& flags)
     if (auto* stub = dynamic_cast<OvexVaskStubRegWind*>(mainWindow_); stub != nullptr && services_.makeUuid)
         stub->SetUuidMaker(services_.makeUuid);
 
+    // A start the test ends goes as a process that ends at once would: nothing of it is saved.
     if (!mainWindow_->StartMode(startMode_)) {
+        mainWindow_->Abandon();
         endCode_ = 0;
         return false;
     }

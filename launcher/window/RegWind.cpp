@@ -21,6 +21,7 @@
 #include "regengine/transport/Packet.h"
 #include "regengine/ui/element/ScreenInfo.h"
 #include "regengine/ui/graphics/DrawBitmapInRect.h"
+#include "regengine/ui/pages/QmRegPage.h"
 
 #include "platform/resources/Resources.h"
 
@@ -79,18 +80,45 @@ std::unique_ptr<ScriptTarget> CreateRegWind(QmStrStream& script)
 
 RegWind::~RegWind()
 {
-    SavePrefs();
-    // Only a script that names the fields keeps them at the end: without its list the file
-    // would lose the serial number a registration wrote there.
-    if (reader_ != nullptr) {
-        if (const QmStringList* fields = reader_->FindList(QStringLiteral("privatePrefFields")))
-            SavePrivatePrefs(fields);
+    if (!abandoned_) {
+        SavePrefs();
+        // Only a script that names the fields keeps them at the end: without its list the
+        // file would lose the serial number a registration wrote there.
+        if (reader_ != nullptr) {
+            if (const QmStringList* fields = reader_->FindList(QStringLiteral("privatePrefFields")))
+                SavePrivatePrefs(fields);
+        }
     }
     // Attachments told of the end, and the pages going before the lists, still see a whole
     // window.
     DestroyHooks();
     ClearPages();
     ShutdownWmi();
+}
+
+namespace {
+
+void dropHooksBelow(QmWind* element)
+{
+    element->DropHooks();
+    const QmList<QmWind*>& children = element->GetChildren();
+    for (int i = 0; i < children.GetCount(); ++i)
+        if (QmWind* const* child = children.At(i); child != nullptr && *child != nullptr)
+            dropHooksBelow(*child);
+}
+
+}  // namespace
+
+// A login that is not a first run must leave the user's files as it found them; the
+// attachments' end events (a counter, a hand-off) would write or start what belongs to a
+// run.
+void RegWind::Abandon()
+{
+    abandoned_ = true;
+    dropHooksBelow(this);
+    for (int i = 0; i < pageCount_; ++i)
+        if (QmRegPage* page = pages_[size_t(i)])
+            dropHooksBelow(page);
 }
 
 void RegWind::SetScriptReader(ScriptReader* reader)

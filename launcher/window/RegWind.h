@@ -228,6 +228,10 @@ public:
     // Whether this start goes on: REMIND (0) when a reminder is due, UNINSTALL (1) never,
     // after removing the engine; every other mode starts normally.
     virtual bool StartMode(int mode);
+    // The start ends before the window runs, as a process that ends at once: the window's
+    // end saves nothing (prefs file, private prefs) and no attachment of the window or of
+    // an element in it runs again. What the window's making wrote stays as it is.
+    void Abandon();
     // The REGSUCCESSPAGE: "QUIT" ends the program; else the page of that code, or the last
     // page for a code beginning with '?' or one that names no page.
     void GoToSuccessPage();
@@ -429,6 +433,7 @@ private:
     bool useX25_ = false;
     std::unique_ptr<ModemRunOptions> modemOptions_;
     bool pagesReplaced_ = false;
+    bool abandoned_ = false;
     bool quitAfterThankYou_ = false;
     QChar lastStatus_;
     std::optional<QImage> background_;

@@ -44,6 +44,12 @@ bool Attachable::PerformEvent(quint32 event)
     return true;
 }
 
+void Attachable::DropHooks()
+{
+    dying_ = true;
+    hooks_.RemoveAll();
+}
+
 void Attachable::DestroyHooks()
 {
     if (dying_)

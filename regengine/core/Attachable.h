@@ -46,6 +46,10 @@ public:
 
     int GetHookCount() const { return hooks_.GetCount(); }
 
+    // Takes every hook away without telling any attachment, and lets none be made again: no
+    // event runs here from now on, not even 0x2 at destruction.
+    void DropHooks();
+
 protected:
     // Takes the hooks from last to first, sending event 0x2 to those that asked for it. The
     // destructor calls it; a subclass calls it first in its own destructor when attachments

@@ -7,6 +7,7 @@
 #include "regengine/core/Attachment.h"
 #include "regengine/core/ModalWait.h"
 #include "regengine/core/QmStrStream.h"
+#include "regengine/core/SmartFile.h"
 
 #include "platform/registry/Registry.h"
 #include "platform/ui/Ui.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -88,6 +90,11 @@ OvexVaskStubRegApp::Services testServices()
 
 using launchertest::userHive;
 
+QString prefsFile()
+{
+    return EngineFolder() + QStringLiteral("/Veldo.dat");
+}
+
 std::optional<QString> headerOf(const OvexVaskStubRegApp& app, const char* code)
 {
     if (app.GetMainWindow() == nullptr)
@@ -124,13 +131,18 @@ TEST_P(LauncherFirstRun, OnlyTheFirstRunOnAnOobeMachineGoesOn)
     }
     const QByteArray before = userHive();
     const bool mayWrite = c.runCount.has_value();
+    // What an earlier run saved: a start that the test ends keeps it byte for byte.
+    const QByteArray earlierPrefs("\x02\x00\x06\x00\x00\x01\x01\x00\x09\x00MODLx", 15);
+    testsupport::writeFile(prefsFile(), earlierPrefs);
 
-    OvexVaskStubRegApp app(testServices());
-    EXPECT_EQ(runBounded(app, {}), c.exitCode);
+    auto app = std::make_unique<OvexVaskStubRegApp>(testServices());
+    EXPECT_EQ(runBounded(*app, {}), c.exitCode);
+    EXPECT_EQ(headerOf(*app, "-RGC"), c.runCount);
+    app.reset();
 
     const bool wentOn = c.exitCode == 7;
+    EXPECT_EQ(testsupport::readFile(prefsFile()) == earlierPrefs, !wentOn) << "only a run saves its prefs";
     EXPECT_EQ(g_start.runs, wentOn ? 1 : 0);
-    EXPECT_EQ(headerOf(app, "-RGC"), c.runCount);
     const std::optional<RegValue> flag =
         Registry::value(RootKey::CurrentUser, kUserKey, QStringLiteral("LauncherHasRun"));
     EXPECT_EQ(flag ? std::optional<quint32>(quint32(flag->number)) : std::nullopt, c.flagAfter);
