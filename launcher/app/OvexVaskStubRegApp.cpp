@@ -14,6 +14,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 using namespace engine;
 
 namespace launcher {
@@ -85,9 +87,20 @@ bool OvexVaskStubRegApp::RunRegistrationWindow(const QString& flags)
         return false;
     }
     mainWindow_->SetPassThroughText(passThrough_);
-    if (auto* stub = dynamic_cast<OvexVaskStubRegWind*>(mainWindow_); stub != nullptr && services_.makeUuid)
+    auto* stub = dynamic_cast<OvexVaskStubRegWind*>(mainWindow_);
+    if (stub != nullptr && services_.makeUuid)
         stub->SetUuidMaker(services_.makeUuid);
 
+    // Asked before the first-run test, which would take the user's first run away with it.
+    if (services_.noDisplay && mainWindow_->ShowsWindowAtStart() && (stub == nullptr || stub->IsFirstRun())) {
+        std::fputs(
+            "launcher: no display to show its window on (DISPLAY and WAYLAND_DISPLAY name none that can be "
+            "opened); start it in a desktop session\n",
+            stderr);
+        mainWindow_->Abandon();
+        endCode_ = kExitNoDisplay;
+        return false;
+    }
     // A start the test ends goes as a process that ends at once would: nothing of it is saved.
     if (!mainWindow_->StartMode(startMode_)) {
         mainWindow_->Abandon();

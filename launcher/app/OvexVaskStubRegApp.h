@@ -28,7 +28,13 @@ public:
     struct Services {
         QString resourceModule = QStringLiteral("launcher");  // where the page script is found
         std::function<std::optional<QString>()> makeUuid;     // empty: libuuid
+        // Offscreen for want of a display: no window can be shown.
+        bool noDisplay = false;
     };
+
+    // The exit code of a start whose window must be shown, with no display to show it on;
+    // the client's for the same case.
+    static constexpr int kExitNoDisplay = 1;
 
     OvexVaskStubRegApp();
     explicit OvexVaskStubRegApp(Services services);
@@ -39,7 +45,8 @@ public:
     // Start-up. False when the program ends here; EndCode() then gives its exit code.
     bool InitInstance(const QStringList& arguments);
     // Loads and runs the page script, runs the first-run test and starts the window.
-    // False when the program ends here (no script: 1; not a first run: 0).
+    // False when the program ends here (no script: 1; not a first run: 0; a window to show
+    // and no display: kExitNoDisplay).
     bool RunRegistrationWindow(const QString& flags);
     // InitInstance, then the event loop until a quit; returns the exit code.
     int Run(const QStringList& arguments);

@@ -35,6 +35,14 @@ std::optional<quint32> asFourByteNumber(const platform::RegValue& value)
     return n;
 }
 
+// The machine's "oobeSystem" as a 4-byte number; none when it is missing or wider.
+std::optional<quint32> setupPasses()
+{
+    const std::optional<platform::RegValue> setup =
+        platform::Registry::value(platform::RootKey::LocalMachine, kSetupKey, kSetupValue);
+    return setup ? asFourByteNumber(*setup) : std::nullopt;
+}
+
 }  // namespace
 
 OvexVaskStubRegWind::OvexVaskStubRegWind(QmStrStream& script) : RegWind(script)
@@ -60,11 +68,23 @@ int OvexVaskStubRegWind::ShowStartPage(int page)
     return RegWind::ShowStartPage(page);
 }
 
+bool OvexVaskStubRegWind::IsFirstRun() const
+{
+    const std::optional<quint32> passes = setupPasses();
+    if (!passes || *passes == 0)
+        return false;
+    QString error;
+    const std::optional<platform::RegValue> value =
+        platform::Registry::value(platform::RootKey::CurrentUser, kUserKey, kHasRunValue, &error);
+    if (!error.isEmpty())
+        return false;
+    const std::optional<quint32> hasRun = value ? asFourByteNumber(*value) : std::optional<quint32>(0);
+    return hasRun && *hasRun == 0;
+}
+
 bool OvexVaskStubRegWind::StartMode(int)
 {
-    const std::optional<platform::RegValue> setup =
-        platform::Registry::value(platform::RootKey::LocalMachine, kSetupKey, kSetupValue);
-    const std::optional<quint32> passes = setup ? asFourByteNumber(*setup) : std::nullopt;
+    const std::optional<quint32> passes = setupPasses();
     if (!passes) {
         EngineTrace(platform::formatText(QStringLiteral("First-run test: no readable %s\\%s"), kSetupKey, kSetupValue));
         return false;

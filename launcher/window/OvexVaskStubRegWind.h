@@ -27,6 +27,8 @@ public:
     int ShowStartPage(int page) override;
     // The first-run test; the mode is not used.
     bool StartMode(int mode) override;
+    // The first-run test's answer without its writes: whether StartMode would go on.
+    bool IsFirstRun() const;
 
     // Where the id comes from; empty uses libuuid.
     void SetUuidMaker(UuidMaker maker) { makeUuid_ = std::move(maker); }

@@ -121,6 +121,11 @@ void RegWind::Abandon()
             dropHooksBelow(page);
 }
 
+bool RegWind::ShowsWindowAtStart() const
+{
+    return !(GetFlags() & kHiddenAtStart) || settings_.resourceUpdate != 0;
+}
+
 void RegWind::SetScriptReader(ScriptReader* reader)
 {
     reader_ = reader;

@@ -232,6 +232,9 @@ public:
     // end saves nothing (prefs file, private prefs) and no attachment of the window or of
     // an element in it runs again. What the window's making wrote stays as it is.
     void Abandon();
+    // Whether the start shows a window: the registration window unless kHiddenAtStart, or
+    // the resource update's dialog.
+    bool ShowsWindowAtStart() const;
     // The REGSUCCESSPAGE: "QUIT" ends the program; else the page of that code, or the last
     // page for a code beginning with '?' or one that names no page.
     void GoToSuccessPage();
