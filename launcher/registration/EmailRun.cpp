@@ -27,9 +27,10 @@ QString rgwn(int n, const char* fallback)
     return GetTableString(QString::fromUtf8(fallback), n, kTable);
 }
 
+// Under the caption the other registration runs' boxes carry.
 void inform(const QString& text)
 {
-    platform::messageBox(text, QString(), platform::mb::Ok | platform::mb::IconAsterisk);
+    platform::messageBox(text, QStringLiteral("Registration"), platform::mb::Ok | platform::mb::IconAsterisk);
 }
 
 QString askForFile(const QString& proposedName)

@@ -1,10 +1,10 @@
 #include "platform/mail/Mail.h"
 
 #include "platform/mail/MailMessage.h"
+#include "platform/process/Process.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <mutex>
 #include <string>
@@ -70,43 +70,33 @@ int ovex_mail_send(const OvexMailMessage* message)
         QString::fromUtf8(message->senderName ? message->senderName : ""), platform::mail::senderAddress(), recipient,
         QString::fromUtf8(message->subject ? message->subject : ""), body, QDateTime::currentDateTime());
 
-    QProcess process;
-    process.setProgram(program);
     // -oi: a line of a single dot is text, not the end; "--" keeps the address an address.
-    process.setArguments({QStringLiteral("-oi"), QStringLiteral("--"), recipient});
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QIODevice::ReadWrite);
-    if (!process.waitForStarted(OVEX_MAIL_TIMEOUT_MS))
-        return fail(OVEX_MAIL_E_FAILURE, QStringLiteral("Unable to start %1: %2").arg(program, process.errorString()));
-    qint64 written = 0;
-    while (written < text.size()) {
-        const qint64 n = process.write(text.constData() + written, text.size() - written);
-        if (n < 0)
-            break;
-        written += n;
-        process.waitForBytesWritten(OVEX_MAIL_TIMEOUT_MS);
-    }
-    while (process.bytesToWrite() > 0 && process.waitForBytesWritten(OVEX_MAIL_TIMEOUT_MS)) {}
-    process.closeWriteChannel();
-    if (!process.waitForFinished(OVEX_MAIL_TIMEOUT_MS)) {
-        process.kill();
-        process.waitForFinished(5000);
+    platform::InputRun run;
+    QString why;
+    if (!platform::runWithInput(program, {QStringLiteral("-oi"), QStringLiteral("--"), recipient}, text,
+                                OVEX_MAIL_TIMEOUT_MS, run, &why))
+        return fail(OVEX_MAIL_E_FAILURE, why);
+    if (!run.finished)
         return fail(OVEX_MAIL_E_FAILURE, QStringLiteral("%1 did not finish in time").arg(program));
-    }
-    if (process.exitStatus() != QProcess::NormalExit)
-        return fail(OVEX_MAIL_E_FAILURE, QStringLiteral("%1 crashed").arg(program));
-    switch (process.exitCode()) {
+    if (run.signal != 0)
+        return fail(OVEX_MAIL_E_FAILURE, QStringLiteral("%1 was ended by signal %2").arg(program).arg(run.signal));
+    switch (run.exitCode) {
     case 0:
-        return written == text.size()
-                   ? OVEX_MAIL_SUCCESS
-                   : fail(OVEX_MAIL_E_FAILURE, QStringLiteral("%1 did not read the whole message").arg(program));
+        // Its word that it took the message counts only once it has read all of it: a
+        // program that ends without reading its input has taken nothing.
+        if (run.inputTaken == text.size())
+            return OVEX_MAIL_SUCCESS;
+        return fail(OVEX_MAIL_E_FAILURE, QStringLiteral("%1 ended without reading the whole message (%2 of %3 bytes)")
+                                             .arg(program)
+                                             .arg(run.inputTaken)
+                                             .arg(text.size()));
     case 67:  // EX_NOUSER
         return fail(OVEX_MAIL_E_UNKNOWN_RECIPIENT, QStringLiteral("Unknown recipient %1").arg(recipient));
     case 75:  // EX_TEMPFAIL: not taken now
         return fail(OVEX_MAIL_E_FAILURE, QStringLiteral("%1 could not take the message now (exit 75)").arg(program));
+    case -1: return fail(OVEX_MAIL_E_FAILURE, QStringLiteral("%1 ended, but how is not known").arg(program));
     default:
-        return fail(OVEX_MAIL_E_FAILURE,
-                    QStringLiteral("%1 failed with exit code %2").arg(program).arg(process.exitCode()));
+        return fail(OVEX_MAIL_E_FAILURE, QStringLiteral("%1 failed with exit code %2").arg(program).arg(run.exitCode));
     }
 }
 

@@ -60,10 +60,11 @@ OVEX_MAIL_API int ovex_mail_api_version(void);
 /* 1 when the sendmail program exists and may be run, else 0. */
 OVEX_MAIL_API int ovex_mail_is_available(void);
 
-/* Sends the message and waits for the program. OVEX_MAIL_SUCCESS when it took the message
-** (exit 0); OVEX_MAIL_E_UNKNOWN_RECIPIENT for exit 67; OVEX_MAIL_E_INVALID_RECIPS for a
-** recipient that is empty or holds a control character; OVEX_MAIL_E_FAILURE for everything
-** else (no program, a temporary failure such as exit 75, a crash or a time-out). */
+/* Sends the message and waits for the program. OVEX_MAIL_SUCCESS when it read the whole
+** message and exited 0; OVEX_MAIL_E_UNKNOWN_RECIPIENT for exit 67; OVEX_MAIL_E_INVALID_RECIPS
+** for a recipient that is empty or holds a control character; OVEX_MAIL_E_FAILURE for
+** everything else (no program, one that ended without reading all of its input, a temporary
+** failure such as exit 75, a crash or a time-out). */
 OVEX_MAIL_API int ovex_mail_send(const OvexMailMessage* message);
 
 /* What went wrong in the last send, in English; empty after a success. The text stays

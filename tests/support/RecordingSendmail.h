@@ -2,8 +2,9 @@
 
 // A sendmail program that records what it was given: its arguments one a line in
 // "argv", its standard input in "message", and exits with the code in the file "exit"
-// (0 when there is none). OVEX_SENDMAIL is pointed at it. Read() reads the message back as
-// a strict RFC 5322 reader does (Python's email parser, tests/peers/check_mail.py).
+// (0 when there is none). SetReads makes it one that reads only part of its input, none, or
+// closes it. OVEX_SENDMAIL is pointed at it. Read() reads the message back as a strict
+// RFC 5322 reader does (Python's email parser, tests/peers/check_mail.py).
 
 #include "tests/support/TestEnvironment.h"
 
@@ -25,7 +26,12 @@ public:
         writeFile(program_, QStringLiteral("#!/bin/sh\n"
                                            "dir='%1'\n"
                                            "printf '%s\\n' \"$@\" > \"$dir/argv\"\n"
-                                           "cat > \"$dir/message\"\n"
+                                           "if [ ! -f \"$dir/reads\" ]; then cat > \"$dir/message\"\n"
+                                           "elif [ \"$(cat \"$dir/reads\")\" = closed ]; then exec 0<&-\n"
+                                           "elif [ \"$(cat \"$dir/reads\")\" -gt 0 ]; then\n"
+                                           "  dd bs=\"$(cat \"$dir/reads\")\" count=1 iflag=fullblock status=none "
+                                           "of=\"$dir/message\"\n"
+                                           "fi\n"
                                            "[ -f \"$dir/exit\" ] && exit \"$(cat \"$dir/exit\")\"\n"
                                            "exit 0\n")
                                 .arg(folder_)
@@ -37,11 +43,15 @@ public:
     ~RecordingSendmail() { qunsetenv("OVEX_SENDMAIL"); }
 
     void SetExitCode(int code) { writeFile(QDir(folder_).filePath(QStringLiteral("exit")), QByteArray::number(code)); }
+    // Reads only the first `bytes` of its input (0: none), or closes it unread (-1).
+    void SetReads(qint64 bytes)
+    {
+        writeFile(QDir(folder_).filePath(QStringLiteral("reads")), bytes < 0 ? "closed" : QByteArray::number(bytes));
+    }
     void Reset()
     {
-        QFile::remove(QDir(folder_).filePath(QStringLiteral("argv")));
-        QFile::remove(QDir(folder_).filePath(QStringLiteral("message")));
-        QFile::remove(QDir(folder_).filePath(QStringLiteral("exit")));
+        for (const char* name : {"argv", "message", "exit", "reads"})
+            QFile::remove(QDir(folder_).filePath(QString::fromLatin1(name)));
     }
     bool Ran() const { return QFile::exists(QDir(folder_).filePath(QStringLiteral("argv"))); }
     QByteArray Argv() const { return readFile(QDir(folder_).filePath(QStringLiteral("argv"))); }

@@ -27,13 +27,15 @@ class RecordingSink final : public platform::MessageSink {
 public:
     RecordingSink() { platform::setMessageSink(this); }
     ~RecordingSink() override { platform::setMessageSink(nullptr); }
-    int messageBox(const QString& text, const QString&, unsigned) override
+    int messageBox(const QString& text, const QString& caption, unsigned) override
     {
         texts.append(text);
+        captions.append(caption);
         return platform::id::Ok;
     }
     void beep(unsigned) override {}
     QStringList texts;
+    QStringList captions;
 };
 
 EmailRunHooks hooks(std::function<QString(const QString&)> chooser = {})
@@ -112,17 +114,37 @@ TEST(EmailRun, SubjectFallsBackToUnknown)
     EXPECT_EQ(read.value("from_name").toString(), "Unknown");
 }
 
+// A mail the program did not take is no registration: the two boxes of a failed send,
+// under the run's caption, and the window usable again.
 TEST(EmailRun, AFailedSendIsNotARegistration)
 {
-    testsupport::RecordingSendmail sendmail;
-    sendmail.SetExitCode(75);
-    RecordingSink sink;
-    auto reader = windowWithMail(QStringLiteral("register@example.com"), true);
-    EXPECT_FALSE(RegisterByEmail(*reader->GetWindow(), true, hooks()));
-    EXPECT_EQ(sink.texts, (QStringList{QStringLiteral("Send Mail failed to send message."),
-                                       QStringLiteral("Your registration was not sent, please try again or choose a "
-                                                      "different registration method.")}));
-    EXPECT_TRUE(reader->GetWindow()->isEnabled());
+    const struct Case {
+        const char* name;
+        const char* address;
+        qint64 reads;  // -2 all of it; -1 closes its input
+        int exitCode;
+    } cases[] = {
+        {"a sendmail that cannot take it now", "register@example.com", -2, 75},
+        {"a sendmail that reads nothing and exits 0", "register@example.com", 0, 0},
+        {"a sendmail that reads part and exits 0", "register@example.com", 20, 0},
+        {"a sendmail that closes its input and exits 0", "register@example.com", -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::RecordingSendmail sendmail;
+        if (c.reads != -2)
+            sendmail.SetReads(c.reads);
+        if (c.exitCode != 0)
+            sendmail.SetExitCode(c.exitCode);
+        RecordingSink sink;
+        auto reader = windowWithMail(QString::fromUtf8(c.address), true);
+        EXPECT_FALSE(RegisterByEmail(*reader->GetWindow(), true, hooks()));
+        EXPECT_EQ(sink.texts, (QStringList{QStringLiteral("Send Mail failed to send message."),
+                                           QStringLiteral("Your registration was not sent, please try again or choose "
+                                                          "a different registration method.")}));
+        EXPECT_EQ(sink.captions, (QStringList{QStringLiteral("Registration"), QStringLiteral("Registration")}));
+        EXPECT_TRUE(reader->GetWindow()->isEnabled());
+    }
 }
 
 // SETMAIL's 'N' (or no mail system) saves a text file instead, even where mail works.

@@ -108,6 +108,48 @@ TEST(MailLayer, AStrictReaderFindsTheSenderTheHeadersAndTheExactBody)
     }
 }
 
+// Sent means the program read the whole message and then ended with 0: a program that
+// reads nothing, part, or closes its input has taken nothing, whatever it exits with, and
+// a pipe that fills up with nobody reading never stops the caller.
+TEST(MailLayer, SentOnlyWhenTheProgramReadItAllAndEndedWithZero)
+{
+    testsupport::RecordingSendmail sendmail;
+    const QByteArray shortBody = "\n>BeginFields\nLNAM:Anna\n>EndFields\n";
+    // Larger than any pipe's buffer, so the writer meets a full pipe.
+    const QByteArray longBody = "NOTE:" + QByteArray(300000, 'x') + "\n";
+    const struct Case {
+        const char* name;
+        qint64 reads;  // -1 closes its input; a large number reads it all
+        int exitCode;
+        const QByteArray& body;
+        int result;
+        const char* why;
+    } cases[] = {
+        {"reads it all and exits 0", 1 << 30, 0, shortBody, OVEX_MAIL_SUCCESS, ""},
+        {"reads a long one all and exits 0", 1 << 30, 0, longBody, OVEX_MAIL_SUCCESS, ""},
+        {"reads nothing and exits 0", 0, 0, shortBody, OVEX_MAIL_E_FAILURE, "without reading the whole message (0 of"},
+        {"reads half and exits 0", 100, 0, shortBody, OVEX_MAIL_E_FAILURE, "(100 of"},
+        {"closes its input and exits 0", -1, 0, shortBody, OVEX_MAIL_E_FAILURE, "(0 of"},
+        {"reads nothing of a long one and exits 0", 0, 0, longBody, OVEX_MAIL_E_FAILURE, "(0 of"},
+        {"reads part of a long one and exits 0", 100000, 0, longBody, OVEX_MAIL_E_FAILURE, "(100000 of"},
+        {"closes its input on a long one and exits 0", -1, 0, longBody, OVEX_MAIL_E_FAILURE, "(0 of"},
+        {"reads it all and exits 1", 1 << 30, 1, shortBody, OVEX_MAIL_E_FAILURE, "failed with exit code 1"},
+        {"reads nothing and exits 1", 0, 1, shortBody, OVEX_MAIL_E_FAILURE, "failed with exit code 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sendmail.Reset();
+        if (c.reads < (1 << 30))
+            sendmail.SetReads(c.reads);
+        if (c.exitCode != 0)
+            sendmail.SetExitCode(c.exitCode);
+        EXPECT_EQ(send("Anna", "register@example.com", "Anna OVX1 Registration", c.body), c.result);
+        const QByteArray why = ovex_mail_last_error_text();
+        EXPECT_TRUE(why.contains(c.why)) << why.toStdString();
+        EXPECT_TRUE(sendmail.Ran());
+    }
+}
+
 // A name or subject with line breaks stays one header line: nothing can be slipped in.
 TEST(MailLayer, HeaderValuesCarryNoLineBreaks)
 {
