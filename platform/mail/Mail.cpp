@@ -1,5 +1,6 @@
 #include "platform/mail/Mail.h"
 
+#include "platform/mail/HeaderText.h"
 #include "platform/mail/MailMessage.h"
 #include "platform/process/Process.h"
 
@@ -21,15 +22,6 @@ int fail(int code, const QString& why)
     const std::lock_guard<std::mutex> lock(g_errorLock);
     g_lastError = why.toStdString();
     return code;
-}
-
-bool hasControlCharacter(const QString& text)
-{
-    for (QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -56,23 +48,27 @@ int ovex_mail_send(const OvexMailMessage* message)
     if (message == nullptr || message->recipient == nullptr)
         return fail(OVEX_MAIL_E_INVALID_RECIPS, QStringLiteral("No recipient"));
     const QString recipient = QString::fromUtf8(message->recipient).trimmed();
-    // The address is also the program's argument: a control character could break the
-    // To header or the program's reading of it.
-    if (recipient.isEmpty() || hasControlCharacter(recipient))
-        return fail(OVEX_MAIL_E_INVALID_RECIPS, QStringLiteral("Invalid recipient address"));
+    // The address is also the program's argument: a list, or a name beside it, would mail
+    // someone the To header does not name.
+    if (!platform::mail::isPlainAddress(recipient))
+        return fail(OVEX_MAIL_E_INVALID_RECIPS, QStringLiteral("The recipient \"%1\" is not one plain mail address")
+                                                    .arg(platform::mail::headerText(recipient)));
     const QString program = platform::mail::sendmailProgram();
     if (!ovex_mail_is_available())
         return fail(OVEX_MAIL_E_FAILURE, QStringLiteral("No mail program at %1").arg(program));
 
     const QByteArray body =
         message->body != nullptr ? QByteArray(message->body, qsizetype(message->bodyLength)) : QByteArray();
-    const QByteArray text = platform::mail::composeMessage(
-        QString::fromUtf8(message->senderName ? message->senderName : ""), platform::mail::senderAddress(), recipient,
-        QString::fromUtf8(message->subject ? message->subject : ""), body, QDateTime::currentDateTime());
+    QByteArray text;
+    QString why;
+    if (!platform::mail::composeMessage(QString::fromUtf8(message->senderName ? message->senderName : ""),
+                                        platform::mail::senderAddress(), recipient,
+                                        QString::fromUtf8(message->subject ? message->subject : ""), body,
+                                        QDateTime::currentDateTime(), text, &why))
+        return fail(OVEX_MAIL_E_FAILURE, why);
 
     // -oi: a line of a single dot is text, not the end; "--" keeps the address an address.
     platform::InputRun run;
-    QString why;
     if (!platform::runWithInput(program, {QStringLiteral("-oi"), QStringLiteral("--"), recipient}, text,
                                 OVEX_MAIL_TIMEOUT_MS, run, &why))
         return fail(OVEX_MAIL_E_FAILURE, why);

@@ -7,11 +7,13 @@
 ** The program is /usr/sbin/sendmail, or the one the environment variable OVEX_SENDMAIL
 ** names. Without it the mail method is not available.
 **
-** Texts are UTF-8. GMime composes the message: From is the sender's name as the display name
-** of the local account's address, names and subjects are quoted or RFC 2047 encoded as they
-** need, and never carry a line break (a CR or LF becomes a blank, so no header can be slipped
-** in); the body is UTF-8 plain text, quoted-printable unless every line is short ASCII, so
-** every line stays under 78 characters and the body decodes to exactly what was given.
+** Texts are UTF-8. The header fields are written from the values as plain text only: From is
+** the sender's name as the display name of the local account's address, names and subjects
+** go as they are when they are short plain words, else as RFC 2047 encoded words, control
+** characters dropped and a line break a blank, so no header can be slipped in and nothing
+** typed is decoded as more than it was. The body is UTF-8 plain text composed by GMime,
+** quoted-printable unless every line is short ASCII, so every line stays under 78
+** characters and the body decodes to exactly what was given.
 */
 #ifndef OVEX_PLATFORM_MAIL_H
 #define OVEX_PLATFORM_MAIL_H
@@ -62,9 +64,9 @@ OVEX_MAIL_API int ovex_mail_is_available(void);
 
 /* Sends the message and waits for the program. OVEX_MAIL_SUCCESS when it read the whole
 ** message and exited 0; OVEX_MAIL_E_UNKNOWN_RECIPIENT for exit 67; OVEX_MAIL_E_INVALID_RECIPS
-** for a recipient that is empty or holds a control character; OVEX_MAIL_E_FAILURE for
-** everything else (no program, one that ended without reading all of its input, a temporary
-** failure such as exit 75, a crash or a time-out). */
+** for a recipient that is not one plain address (a list, a name beside it, a control
+** character); OVEX_MAIL_E_FAILURE for everything else (no program, one that ended without
+** reading all of its input, a temporary failure such as exit 75, a crash or a time-out). */
 OVEX_MAIL_API int ovex_mail_send(const OvexMailMessage* message);
 
 /* What went wrong in the last send, in English; empty after a success. The text stays

@@ -3,6 +3,8 @@
 
 #include "platform/mail/MailMessage.h"
 
+#include "platform/mail/HeaderText.h"
+
 #include <QFile>
 #include <QSysInfo>
 
@@ -17,24 +19,6 @@ namespace {
 
 // The longest body line that goes as it is; QP's own lines are no longer.
 constexpr qsizetype kPlainLineLimit = 76;
-
-QString oneLine(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    bool inBreak = false;
-    for (QChar c : text) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (!inBreak)
-                out += QLatin1Char(' ');
-            inBreak = true;
-            continue;
-        }
-        inBreak = false;
-        out += c;
-    }
-    return out;
-}
 
 // 7bit only for short lines of printable ASCII that end in no blank (a server may strip
 // one); anything else is quoted-printable, which keeps every byte.
@@ -68,30 +52,45 @@ using Owned = std::unique_ptr<T, Unref<T>>;
 
 }  // namespace
 
-QByteArray composeMessage(const QString& senderName, const QString& senderAddress, const QString& recipient,
-                          const QString& subject, const QByteArray& body, const QDateTime& now)
+bool composeMessage(const QString& senderName, const QString& senderAddress, const QString& recipient,
+                    const QString& subject, const QByteArray& body, const QDateTime& now, QByteArray& message,
+                    QString* error)
 {
     static std::once_flag initialized;
     std::call_once(initialized, [] { g_mime_init(); });
 
-    Owned<GMimeMessage> message(g_mime_message_new(TRUE));
-    const QByteArray name = oneLine(senderName).trimmed().toUtf8();
-    const QByteArray from = senderAddress.toUtf8();
-    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_FROM, name.isEmpty() ? nullptr : name.constData(),
-                               from.constData());
-    const QByteArray to = oneLine(recipient).trimmed().toUtf8();
-    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_TO, nullptr, to.constData());
-    g_mime_message_set_subject(message.get(), oneLine(subject).toUtf8().constData(), "UTF-8");
+    // The recipient is also sendmail's argument: one address, or the To header and the
+    // program would disagree on who gets the mail.
+    const QString to = recipient.trimmed();
+    if (!isPlainAddress(to)) {
+        if (error != nullptr)
+            *error = QStringLiteral("The recipient \"%1\" is not one plain mail address").arg(headerText(recipient));
+        return false;
+    }
+    if (!isPlainAddress(senderAddress)) {
+        if (error != nullptr)
+            *error = QStringLiteral("The sender \"%1\" is not one plain mail address").arg(headerText(senderAddress));
+        return false;
+    }
 
+    // GMime folds and encodes what it is given as it sees fit, which can start a line of a
+    // header at its first column or keep text that looks like an encoded word; the header
+    // fields are written here instead, and GMime composes the body.
+    QByteArray out = mailboxField("From", senderName, senderAddress);
+    out += mailboxField("To", QString(), to);
+    out += textField("Subject", subject);
     GDateTime* date = g_date_time_new_from_unix_local(now.toSecsSinceEpoch());
     if (date != nullptr) {
-        g_mime_message_set_date(message.get(), date);
+        char* text = g_mime_utils_header_format_date(date);
+        out += "Date: " + QByteArray(text) + '\n';
+        g_free(text);
         g_date_time_unref(date);
     }
-    const qsizetype at = from.lastIndexOf('@');
-    char* id = g_mime_utils_generate_message_id(at >= 0 ? from.constData() + at + 1 : "localhost");
-    g_mime_message_set_message_id(message.get(), id);
+    const QByteArray domain = senderAddress.mid(senderAddress.lastIndexOf(u'@') + 1).toLatin1();
+    char* id = g_mime_utils_generate_message_id(domain.constData());
+    out += "Message-Id: <" + QByteArray(id) + ">\n";
     g_free(id);
+    out += "MIME-Version: 1.0\n";
 
     // The body as bytes, not as a C string: it may hold anything the record holds.
     Owned<GMimeTextPart> part(g_mime_text_part_new_with_subtype("plain"));
@@ -102,12 +101,11 @@ QByteArray composeMessage(const QString& senderName, const QString& senderAddres
     const GMimeContentEncoding encoding =
         plainSevenBit(body) ? GMIME_CONTENT_ENCODING_7BIT : GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE;
     g_mime_part_set_content_encoding(GMIME_PART(part.get()), encoding);
-    g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(part.get()));
-
-    char* text = g_mime_object_to_string(GMIME_OBJECT(message.get()), g_mime_format_options_get_default());
-    QByteArray out(text != nullptr ? text : "");
+    char* text = g_mime_object_to_string(GMIME_OBJECT(part.get()), g_mime_format_options_get_default());
+    out += text != nullptr ? text : "";
     g_free(text);
-    return out;
+    message = out;
+    return true;
 }
 
 QString senderAddress()
@@ -123,7 +121,8 @@ QString senderAddress()
         host = QString::fromLatin1(mailname.readLine()).trimmed();
     if (host.isEmpty())
         host = QSysInfo::machineHostName();
-    if (host.isEmpty())
+    // A host name no address can carry is no help to a reader; the local machine is.
+    if (!isPlainAddress(QStringLiteral("a@") + host))
         host = QStringLiteral("localhost");
     return account + u'@' + host;
 }

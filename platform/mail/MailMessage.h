@@ -6,14 +6,15 @@
 
 namespace platform::mail {
 
-// The whole message as the sendmail program reads it, composed by GMime: From (the name as
-// display name of `senderAddress`, quoted or encoded as RFC 5322 and 2047 ask), To, Subject,
-// Date (`now`), Message-Id, the MIME headers of UTF-8 plain text and the body. The body goes
-// as 7bit when every line is short printable ASCII, else quoted-printable, so no line of
-// the message grows past 76 characters and the body decodes to exactly `body`. Line breaks
-// in the name or subject become blanks: no header can be slipped in.
-QByteArray composeMessage(const QString& senderName, const QString& senderAddress, const QString& recipient,
-                          const QString& subject, const QByteArray& body, const QDateTime& now);
+// The whole message as the sendmail program reads it: From (the name as display name of
+// `senderAddress`), To, Subject, Date (`now`), Message-Id and the MIME headers of UTF-8
+// plain text, written by HeaderText from the values as plain text only, then the body as
+// GMime encodes it: 7bit when every line is short printable ASCII, else quoted-printable,
+// so no line grows past 78 characters and the body decodes to exactly `body`. False, with
+// `error` saying why, when the recipient or the sender is not one plain address.
+bool composeMessage(const QString& senderName, const QString& senderAddress, const QString& recipient,
+                    const QString& subject, const QByteArray& body, const QDateTime& now, QByteArray& message,
+                    QString* error = nullptr);
 
 // The local account's address, as the mail system would write it: the user name, "@" and
 // the host's mail name (/etc/mailname, else the host name).

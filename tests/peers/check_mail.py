@@ -1,16 +1,25 @@
 #!/usr/bin/env python3
 """Reads a mail as a strict RFC 5322 reader does and prints what it found as JSON: the
-From display name and address, To, Subject, the MIME headers, the body decoded from its
-transfer encoding (base64 of the bytes) and the longest line of the raw message. Exits 1,
-naming the defect, when the parser or any header finds one.
+header names in order, the From display name and address, To, Subject, the MIME headers,
+the body decoded from its transfer encoding (base64 of the bytes), the longest line of the
+raw message and its longest RFC 2047 encoded word. Exits 1, naming the defect, when the
+parser or any header finds one.
+
+The display name is also given as RFC 2047 decodes it (from_name_rfc2047): the modern
+parser keeps the blank between two encoded words of a name, which the RFC drops.
 
 Usage: check_mail.py MESSAGE-FILE
 """
 import base64
 import email
+import email.header
 import email.policy
+import email.utils
 import json
+import re
 import sys
+
+ENCODED_WORD = re.compile(rb"=\?[^?\s]*\?[bBqQ]\?[^?\s]*\?=")
 
 
 def main():
@@ -26,7 +35,13 @@ def main():
         if len(sender) != 1:
             raise ValueError("From holds %d addresses" % len(sender))
         body = msg.get_payload(decode=True)
+        head = raw.split(b"\n\n", 1)[0]
+        raw_from = email.message_from_bytes(raw, policy=email.policy.compat32)["From"]
+        phrase = email.utils.parseaddr(raw_from)[0]
         report = {
+            "header_names": list(msg.keys()),
+            "from_name_rfc2047": str(email.header.make_header(email.header.decode_header(phrase))),
+            "longest_encoded_word": max([len(w) for w in ENCODED_WORD.findall(head)] or [0]),
             "from_name": sender[0].display_name,
             "from_address": sender[0].addr_spec,
             "to": [a.addr_spec for a in msg["To"].addresses],

@@ -58,14 +58,19 @@ public:
     QByteArray Message() const { return readFile(QDir(folder_).filePath(QStringLiteral("message"))); }
     const QString& Program() const { return program_; }
 
-    // What the strict reader found: from_name, from_address, to, subject, mime_version,
-    // content_type, charset, transfer_encoding, has_date, body (decoded, in base64) and
-    // longest_line; empty, with `defect` saying why, when it refused the message.
+    // What the strict reader found: header_names, from_name (and from_name_rfc2047),
+    // from_address, to, subject, mime_version, content_type, charset, transfer_encoding,
+    // has_date, body (decoded, in base64), longest_line and longest_encoded_word; empty,
+    // with `defect` saying why, when it refused the message.
     QJsonObject Read(QString* defect = nullptr) const
     {
+        return ReadMail(QDir(folder_).filePath(QStringLiteral("message")), defect);
+    }
+    // The same for the mail in `path`.
+    static QJsonObject ReadMail(const QString& path, QString* defect = nullptr)
+    {
         const RunResult r =
-            runProgram(QStringLiteral("python3"), {sourceDir() + QStringLiteral("/tests/peers/check_mail.py"),
-                                                   QDir(folder_).filePath(QStringLiteral("message"))});
+            runProgram(QStringLiteral("python3"), {sourceDir() + QStringLiteral("/tests/peers/check_mail.py"), path});
         if (defect != nullptr)
             *defect = QString::fromUtf8(r.err);
         return r.exitCode == 0 ? QJsonDocument::fromJson(r.out).object() : QJsonObject();

@@ -84,11 +84,11 @@ TEST(EmailRun, MailsTheRecordBetweenItsMarkers)
         QString defect;
         const QJsonObject read = sendmail.Read(&defect);
         ASSERT_FALSE(read.isEmpty()) << c.name << ": " << defect.toStdString();
-        EXPECT_EQ(read.value("from_name").toString(), c.lastName) << c.name;
+        EXPECT_EQ(read.value("from_name_rfc2047").toString(), c.lastName) << c.name;
         const QString product = window->GetList(RegWind::HeaderRecord)->GetField(FourCC("PROD"));
         EXPECT_EQ(read.value("subject").toString(), c.lastName + u' ' + product + QStringLiteral(" Registration"))
             << c.name;
-        EXPECT_LT(read.value("longest_line").toInt(), 78) << c.name;
+        EXPECT_LE(read.value("longest_line").toInt(), 78) << c.name;
         const QByteArray body = testsupport::RecordingSendmail::Body(read);
         const QString record = window->FieldsText(u'\n', RegWind::kLeaveOutPrivate);
         EXPECT_EQ(body, ("\n>BeginFields\n" + record + ">EndFields\n").toUtf8()) << c.name;
@@ -111,11 +111,11 @@ TEST(EmailRun, SubjectFallsBackToUnknown)
     const QJsonObject read = sendmail.Read();
     ASSERT_FALSE(read.isEmpty()) << sendmail.Message().toStdString();
     EXPECT_EQ(read.value("subject").toString(), "Unknown " + product + " Registration");
-    EXPECT_EQ(read.value("from_name").toString(), "Unknown");
+    EXPECT_EQ(read.value("from_name_rfc2047").toString(), "Unknown");
 }
 
-// A mail the program did not take is no registration: the two boxes of a failed send,
-// under the run's caption, and the window usable again.
+// A mail the program did not take, or an address that is not one, is no registration: the
+// two boxes of a failed send, under the run's caption, and the window usable again.
 TEST(EmailRun, AFailedSendIsNotARegistration)
 {
     const struct Case {
@@ -128,6 +128,7 @@ TEST(EmailRun, AFailedSendIsNotARegistration)
         {"a sendmail that reads nothing and exits 0", "register@example.com", 0, 0},
         {"a sendmail that reads part and exits 0", "register@example.com", 20, 0},
         {"a sendmail that closes its input and exits 0", "register@example.com", -1, 0},
+        {"a list of addresses", "register@example.com, other@example.com", -2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

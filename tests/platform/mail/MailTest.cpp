@@ -45,8 +45,8 @@ QString account()
 }  // namespace
 
 // Every message passes a strict RFC 5322 reader: a From mailbox of the local account with
-// the name as display name, the MIME headers of UTF-8 text, no line of 78 characters or more,
-// and a body that decodes to exactly the record given.
+// the name as display name, the MIME headers of UTF-8 text, no line over 78 characters, and
+// a body that decodes to exactly the record given.
 TEST(MailLayer, AStrictReaderFindsTheSenderTheHeadersAndTheExactBody)
 {
     testsupport::RecordingSendmail sendmail;
@@ -57,7 +57,6 @@ TEST(MailLayer, AStrictReaderFindsTheSenderTheHeadersAndTheExactBody)
         QString subject;
         QByteArray body;
         const char* encoding;
-        int lineLimit = 78;
     } cases[] = {
         {"a short ASCII record goes as it is", QStringLiteral("Smith"), QStringLiteral("Smith OVX1 Registration"),
          "\n>BeginFields\nLNAM:Smith\nCITY:Paris\n>EndFields\n", "7bit"},
@@ -70,9 +69,7 @@ TEST(MailLayer, AStrictReaderFindsTheSenderTheHeadersAndTheExactBody)
          QStringLiteral("s"), "x\n", "7bit"},
         {"a long subject outside ASCII is folded", QStringLiteral("Þórsdóttir"),
          QStringLiteral("Þórsdóttir Регистрация ✓ Ελληνικά Ἀθῆναι Zürich Genève Kraków Ørsted Łódź"), "x\n", "7bit"},
-        // GMime keeps one word in one encoded word: a longer line, still far from the limit.
-        {"one word longer than an encoded word", QString(40, QChar(0x00e9)), QString(40, QChar(0x00e9)), "x\n", "7bit",
-         998},
+        {"one word longer than an encoded word", QString(40, QChar(0x00e9)), QString(40, QChar(0x00e9)), "x\n", "7bit"},
         {"a blank at a line's end and a NUL are kept", QStringLiteral("Anna"), QStringLiteral("s"),
          QByteArray("CITY:Paris \nNOTE:a\0b\n", 21), "quoted-printable"},
     };
@@ -87,12 +84,7 @@ TEST(MailLayer, AStrictReaderFindsTheSenderTheHeadersAndTheExactBody)
         const QJsonObject read = sendmail.Read(&defect);
         ASSERT_FALSE(read.isEmpty()) << c.name << ": " << defect.toStdString() << "\n"
                                      << sendmail.Message().toStdString();
-        QString fromName = read.value("from_name").toString();
-        // Python's reader keeps the folding blank between two encoded words of one name,
-        // which RFC 2047 says to drop; the long word's case is compared without it.
-        if (c.lineLimit > 78)
-            fromName.remove(u' ');
-        EXPECT_EQ(fromName, c.sender) << c.name;
+        EXPECT_EQ(read.value("from_name_rfc2047").toString(), c.sender) << c.name;
         EXPECT_TRUE(read.value("from_address").toString().startsWith(account() + u'@')) << c.name;
         EXPECT_GT(read.value("from_address").toString().size(), account().size() + 1) << c.name;
         EXPECT_EQ(read.value("to").toArray(), QJsonArray{"register@example.com"}) << c.name;
@@ -102,9 +94,92 @@ TEST(MailLayer, AStrictReaderFindsTheSenderTheHeadersAndTheExactBody)
         EXPECT_EQ(read.value("charset").toString(), "utf-8") << c.name;
         EXPECT_EQ(read.value("transfer_encoding").toString(), c.encoding) << c.name;
         EXPECT_TRUE(read.value("has_date").toBool()) << c.name;
-        EXPECT_LT(read.value("longest_line").toInt(), c.lineLimit) << c.name << "\n"
-                                                                   << sendmail.Message().toStdString();
+        EXPECT_LE(read.value("longest_line").toInt(), 78) << c.name << "\n" << sendmail.Message().toStdString();
         EXPECT_EQ(testsupport::RecordingSendmail::Body(read), c.body) << c.name;
+    }
+}
+
+// The header fields the layer writes, in order; nothing else may be read as a header.
+const QJsonArray kHeaderNames = {"From",       "To",           "Subject",      "Date",
+                                 "Message-Id", "MIME-Version", "Content-Type", "Content-Transfer-Encoding"};
+
+// What owners typed that once came out as other headers, a decoded line break, or encoded
+// words past their limit: each is text and nothing more, in the display name and the
+// subject, and every header a reader finds is one the layer wrote.
+TEST(MailLayer, TypedTextStaysTextInTheHeaders)
+{
+    testsupport::RecordingSendmail sendmail;
+    const QString controlled = QStringLiteral("\x02 =?U?B? ").repeated(60);
+    const struct Case {
+        const char* name;
+        QString lastName;
+        QString shown;  // the name as a reader decodes it
+    } cases[] = {
+        {"control characters and look-alike encoded words", controlled, QStringLiteral(" =?U?B? ").repeated(60)},
+        {"an encoded word typed as a name", QStringLiteral("=?utf-8?q?=0ABcc:_x@y?="),
+         QStringLiteral("=?utf-8?q?=0ABcc:_x@y?=")},
+        {"240 CJK letters", QStringLiteral("山田太郎").repeated(60), QStringLiteral("山田太郎").repeated(60)},
+        {"line breaks and a header typed after them", QStringLiteral("Eve\r\nBcc: victim@example.com\n\tTo: x@y"),
+         QStringLiteral("Eve Bcc: victim@example.com To: x@y")},
+        {"blanks doubled", QStringLiteral("Anna  Smith"), QStringLiteral("Anna  Smith")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sendmail.Reset();
+        const QByteArray name = c.lastName.toUtf8();
+        const QByteArray subject = (c.lastName + QStringLiteral(" OVX1 Registration")).toUtf8();
+        const QByteArray body = "\n>BeginFields\nLNAM:" + name + "\n>EndFields\n";
+        ASSERT_EQ(send(name.constData(), "register@example.com", subject.constData(), body), OVEX_MAIL_SUCCESS)
+            << ovex_mail_last_error_text();
+        QString defect;
+        const QJsonObject read = sendmail.Read(&defect);
+        ASSERT_FALSE(read.isEmpty()) << defect.toStdString() << "\n" << sendmail.Message().toStdString();
+        EXPECT_EQ(read.value("header_names").toArray(), kHeaderNames) << sendmail.Message().toStdString();
+        EXPECT_EQ(read.value("from_name_rfc2047").toString(), c.shown.trimmed()) << "a name has no blanks at its ends";
+        EXPECT_EQ(read.value("subject").toString(), c.shown + QStringLiteral(" OVX1 Registration"));
+        EXPECT_EQ(read.value("to").toArray(), QJsonArray{"register@example.com"});
+        EXPECT_LE(read.value("longest_line").toInt(), 78) << sendmail.Message().toStdString();
+        EXPECT_LE(read.value("longest_encoded_word").toInt(), 75) << sendmail.Message().toStdString();
+        // A line break in the record goes as the mail's own, which a reader gives as a line feed.
+        EXPECT_EQ(testsupport::RecordingSendmail::Body(read), QByteArray(body).replace("\r\n", "\n"));
+        EXPECT_EQ(sendmail.Argv(), "-oi\n--\nregister@example.com\n");
+    }
+}
+
+// The recipient is the program's argument and the To header both: it must be one plain
+// address, or nothing is run.
+TEST(MailLayer, TheRecipientIsOneAddress)
+{
+    testsupport::RecordingSendmail sendmail;
+    const struct Case {
+        const char* recipient;
+        bool sent;
+    } cases[] = {
+        {"reg@example.com, x@y", false},
+        {"Registration <reg@example.com>", false},
+        {"reg@example.com x@y", false},
+        {"\"reg desk\"@example.com", false},
+        {"reg@[192.0.2.1]", false},
+        {"reg@example.com\nx@y", false},
+        {"=?utf-8?q?reg?=@example.com", false},
+        {"reg@exämple.com", false},
+        {"@example.com", false},
+        {"reg@", false},
+        {"reg@example..com", false},
+        {"", false},
+        {"reg@example.com", true},
+        {"  first.last+ovx1@mail-1.example.com  ", true},
+        {"reg@localhost", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recipient);
+        sendmail.Reset();
+        const int result = send("Anna", c.recipient, "s", "x\n");
+        EXPECT_EQ(result, c.sent ? OVEX_MAIL_SUCCESS : OVEX_MAIL_E_INVALID_RECIPS) << ovex_mail_last_error_text();
+        EXPECT_EQ(sendmail.Ran(), c.sent);
+        if (c.sent) {
+            EXPECT_EQ(sendmail.Argv(), "-oi\n--\n" + QByteArray(c.recipient).trimmed() + "\n");
+        }
     }
 }
 
@@ -163,7 +238,7 @@ TEST(MailLayer, HeaderValuesCarryNoLineBreaks)
     const QJsonObject read = sendmail.Read();
     ASSERT_FALSE(read.isEmpty()) << sendmail.Message().toStdString();
     EXPECT_EQ(read.value("subject").toString(), "Hi Bcc: other@example.com body");
-    EXPECT_EQ(read.value("from_name").toString(), "Eve Bcc: victim@example.com");
+    EXPECT_EQ(read.value("from_name_rfc2047").toString(), "Eve Bcc: victim@example.com");
     EXPECT_EQ(testsupport::RecordingSendmail::Body(read), "text\n");
     // An address with a control character is refused before anything runs.
     sendmail.Reset();

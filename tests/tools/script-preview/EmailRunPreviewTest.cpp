@@ -1,7 +1,7 @@
 // The e-mail run through script-preview as a process, as a user's click runs it: a mail the
-// sendmail program did not take shows the failed send's boxes under the run's caption,
-// records "RegStatus" F and leaves the window on the page that sends; a mail it took is E
-// and the thank-you page.
+// sendmail program did not take, or an address that is not one, shows the failed send's
+// boxes under the run's caption, records "RegStatus" F and leaves the window on the page
+// that sends; a mail it took is E and the thank-you page.
 #include "PreviewTestSupport.h"
 
 #include "tests/support/RecordingSendmail.h"
@@ -37,6 +37,7 @@ TEST(EmailRunPreview, OnlyAMailTheProgramTookIsARegistration)
         {"a sendmail that reads part and exits 0", "register@ovex.example", 100, 0, false},
         {"a sendmail that closes its input and exits 0", "register@ovex.example", -1, 0, false},
         {"a sendmail that reads it all and exits 1", "register@ovex.example", -2, 1, false},
+        {"a list of addresses", "register@ovex.example, other@ovex.example", -2, 0, false},
     };
     const QString script = testsupport::sandboxRoot() + QStringLiteral("/email-registration.txt");
     for (const Case& c : cases) {

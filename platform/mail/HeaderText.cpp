@@ -1,0 +1,227 @@
+#include "platform/mail/HeaderText.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::mail {
+
+namespace {
+
+// RFC 5322's line length every folded line keeps to, RFC 2047's longest encoded word, and
+// the longest word that goes as it is (a longer one is encoded, which can be cut anywhere).
+constexpr qsizetype kLineLimit = 78;
+constexpr qsizetype kEncodedWordLimit = 75;
+constexpr qsizetype kPlainWordLimit = 64;
+constexpr char kWordStart[] = "=?UTF-8?Q?";
+constexpr char kWordEnd[] = "?=";
+// What one encoded word holds besides its characters, and the most one character takes.
+constexpr qsizetype kWordFrame = sizeof(kWordStart) - 1 + sizeof(kWordEnd) - 1;
+constexpr qsizetype kLongestCharacter = 12;
+
+bool isLineBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == u'\t' || c == 0x0b || c == 0x0c || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+
+bool isAsciiAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// RFC 5322's atext: what a word of a display name or an address may hold unquoted.
+bool isAtext(char c)
+{
+    return isAsciiAlnum(c) || (c != '\0' && std::strchr("!#$%&'*+-/=?^_`{|}~", c) != nullptr);
+}
+
+// Words of printable ASCII, one blank between two, none at either end, none of them long,
+// and nothing a reader could take for an encoded word: such a text goes as it is. A
+// display name's words must also be atoms (no specials that would need quoting).
+bool isPlain(const QString& text, bool phrase)
+{
+    if (text.isEmpty() || text.startsWith(u' ') || text.endsWith(u' ') || text.contains(QStringLiteral("  ")) ||
+        text.contains(QStringLiteral("=?")))
+        return false;
+    qsizetype word = 0;
+    for (QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c == u' ') {
+            word = 0;
+            continue;
+        }
+        if (c < 0x21 || c > 0x7e || (phrase && !isAtext(char(c))) || ++word > kPlainWordLimit)
+            return false;
+    }
+    return true;
+}
+
+// One field being written: tokens separated by blanks, a line folded before a token that
+// would pass the limit.
+class FieldWriter {
+public:
+    explicit FieldWriter(const char* name) : out_(name) { out_ += ':'; }
+
+    qsizetype lineLength() const { return out_.size() - (out_.lastIndexOf('\n') + 1); }
+    // Room for a token after a blank on the current line.
+    qsizetype room() const { return kLineLimit - lineLength() - 1; }
+    void add(const QByteArray& token)
+    {
+        const bool lineHasToken = out_.lastIndexOf('\n') >= 0 || out_.contains(' ');
+        if (token.size() > room() && lineHasToken)
+            out_ += '\n';
+        out_ += ' ';
+        out_ += token;
+    }
+    QByteArray finish() { return out_ + '\n'; }
+
+private:
+    QByteArray out_;
+};
+
+// A character as RFC 2047's Q encoding writes it in any header: letters, digits and a few
+// marks as they are, a blank as "_", everything else its UTF-8 bytes as "=XX".
+QByteArray encodedCharacter(char32_t c)
+{
+    if (c < 0x80 && (isAsciiAlnum(char(c)) || std::strchr("!*+-/", int(c)) != nullptr) && c != 0)
+        return QByteArray(1, char(c));
+    if (c == U' ')
+        return QByteArrayLiteral("_");
+    const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
+    QByteArray out;
+    for (char b : bytes)
+        out += '=' + QByteArray::number(quint8(b), 16).rightJustified(2, '0').toUpper();
+    return out;
+}
+
+// The whole text as encoded words, each whole characters, blanks included: readers drop
+// the folding between two encoded words, so the text comes back exactly.
+void addEncoded(FieldWriter& writer, const QString& text)
+{
+    const QList<uint> characters = text.toUcs4();
+    qsizetype i = 0;
+    while (i < characters.size()) {
+        qsizetype limit = std::min(kEncodedWordLimit, writer.room());
+        if (limit < kWordFrame + kLongestCharacter)
+            limit = kEncodedWordLimit;
+        QByteArray word(kWordStart);
+        for (; i < characters.size(); ++i) {
+            const QByteArray c = encodedCharacter(char32_t(characters[i]));
+            if (word.size() + c.size() + qsizetype(sizeof(kWordEnd) - 1) > limit)
+                break;
+            word += c;
+        }
+        word += kWordEnd;
+        writer.add(word);
+    }
+}
+
+void addText(FieldWriter& writer, const QString& text)
+{
+    if (isPlain(text, false)) {
+        for (const QString& word : text.split(u' '))
+            writer.add(word.toLatin1());
+    } else {
+        addEncoded(writer, text);
+    }
+}
+
+// A dot-atom: labels of atext (or, for a host, letters, digits and hyphens) between dots.
+bool isDotAtom(QByteArrayView text, bool host)
+{
+    if (text.isEmpty())
+        return false;
+    qsizetype label = 0;
+    for (char c : text) {
+        if (c == '.') {
+            if (label == 0)
+                return false;
+            label = 0;
+            continue;
+        }
+        if (!(host ? isAsciiAlnum(c) || c == '-' : isAtext(c)) || (host && ++label > 63))
+            return false;
+        if (!host)
+            ++label;
+    }
+    return label > 0;
+}
+
+}  // namespace
+
+QString headerText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inBreak = false;
+    for (QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (isLineBreak(c)) {
+            if (!inBreak)
+                out += u' ';
+            inBreak = true;
+        } else if (!isControl(c)) {
+            out += qc;
+            inBreak = false;
+        }
+    }
+    return out;
+}
+
+bool isPlainAddress(const QString& address)
+{
+    // A 254-character path is the longest SMTP carries; "=?" is left to encoded words.
+    if (address.isEmpty() || address.size() > 254 || address.contains(QStringLiteral("=?")))
+        return false;
+    for (QChar c : address) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return false;
+    }
+    const QByteArray ascii = address.toLatin1();
+    const qsizetype at = ascii.lastIndexOf('@');
+    if (at <= 0 || at > 64)
+        return false;
+    return isDotAtom(QByteArrayView(ascii).first(at), false) && isDotAtom(QByteArrayView(ascii).sliced(at + 1), true);
+}
+
+QByteArray textField(const char* name, const QString& text)
+{
+    FieldWriter writer(name);
+    const QString clean = headerText(text);
+    if (!clean.isEmpty())
+        addText(writer, clean);
+    return writer.finish();
+}
+
+QByteArray mailboxField(const char* name, const QString& displayName, const QString& address)
+{
+    FieldWriter writer(name);
+    // Blanks at a name's ends say nothing, and readers drop them.
+    QString clean = headerText(displayName);
+    while (clean.startsWith(u' '))
+        clean.remove(0, 1);
+    while (clean.endsWith(u' '))
+        clean.chop(1);
+    const QByteArray ascii = address.toLatin1();
+    if (clean.isEmpty()) {
+        writer.add(ascii);
+        return writer.finish();
+    }
+    // A plain name is never folded: readers keep the fold inside a name's words (GMime
+    // does), which they drop between encoded words.
+    const QByteArray angle = '<' + ascii + '>';
+    if (isPlain(clean, true) && clean.size() + angle.size() + 1 <= writer.room())
+        writer.add(clean.toLatin1());
+    else
+        addEncoded(writer, clean);
+    writer.add(angle);
+    return writer.finish();
+}
+
+}  // namespace platform::mail

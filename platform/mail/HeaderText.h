@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform::mail {
+
+// Header fields written from the owner's values as plain text only. A value never becomes
+// more than its characters: control characters are dropped (a run of line breaks or tabs
+// is one blank), anything that is not short plain ASCII words, or that could be read as an
+// encoded word, goes as RFC 2047 encoded words of UTF-8 of at most 75 characters, which
+// only this writer makes, and every line is folded before 78 characters with a blank
+// starting each continuation line. Fields end in a line feed, as the sendmail interface
+// reads them.
+
+// The text a header carries of `text`: control characters dropped, a run of line breaks
+// (CR, LF, VT, FF, NEL, U+2028, U+2029) or tabs one blank.
+QString headerText(const QString& text);
+
+// Whether `address` is one plain address, local part "@" domain (dot-atoms of ASCII, the
+// domain's labels letters, digits and hyphens), that the To header and sendmail's
+// argument can carry as they are; a list, a name with an address, a quoted or an
+// internationalised address is not.
+bool isPlainAddress(const QString& address);
+
+// "Name: text", an unstructured field such as Subject.
+QByteArray textField(const char* name, const QString& text);
+
+// "Name: display name <address>", or "Name: address" without a display name; the name is
+// headerText's without blanks at its ends, and `address` must be a plain address.
+QByteArray mailboxField(const char* name, const QString& displayName, const QString& address);
+
+}  // namespace platform::mail
