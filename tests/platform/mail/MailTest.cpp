@@ -1,5 +1,6 @@
 #include "platform/mail/Mail.h"
 
+#include "tests/support/PrivateExim.h"
 #include "tests/support/RecordingSendmail.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,43 @@ TEST(MailLayer, SentOnlyWhenTheProgramReadItAllAndEndedWithZero)
         EXPECT_TRUE(why.contains(c.why)) << why.toStdString();
         EXPECT_TRUE(sendmail.Ran());
     }
+}
+
+// The real mail transfer agent takes the message and delivers it as the layer wrote it;
+// one that refuses it is a failed send.
+TEST(MailLayer, ARealExim)
+{
+    QString why;
+    if (!testsupport::PrivateExim::Usable(&why))
+        GTEST_SKIP() << why.toStdString();
+    const QString lastName =
+        QStringLiteral("=?utf-8?q?=0ABcc:_x@y?= Þórsdóttir ") + QStringLiteral("山田").repeated(40);
+    const QByteArray name = lastName.toUtf8();
+    const QByteArray subject = (lastName + QStringLiteral(" OVX1 Registration")).toUtf8();
+    const QByteArray body =
+        ("\n>BeginFields\nLNAM:" + lastName + "\n.\nNOTE:" + QString(3000, u'x') + "\n>EndFields\n").toUtf8();
+    {
+        testsupport::PrivateExim exim;
+        ASSERT_EQ(send(name.constData(), "register@ovex.example", subject.constData(), body), OVEX_MAIL_SUCCESS)
+            << ovex_mail_last_error_text() << "\n"
+            << exim.Log().toStdString();
+        QString defect;
+        const QJsonObject read = testsupport::RecordingSendmail::ReadMail(exim.MailboxPath(), &defect);
+        ASSERT_FALSE(read.isEmpty()) << defect.toStdString() << "\n"
+                                     << exim.Mailbox().toStdString() << exim.Log().toStdString();
+        QJsonArray names = kHeaderNames;
+        names.prepend("Received");
+        EXPECT_EQ(read.value("header_names").toArray(), names) << exim.Mailbox().toStdString();
+        EXPECT_EQ(read.value("from_name_rfc2047").toString(), lastName);
+        EXPECT_EQ(read.value("subject").toString(), QString::fromUtf8(subject));
+        EXPECT_EQ(read.value("to").toArray(), QJsonArray{"register@ovex.example"});
+        EXPECT_EQ(testsupport::RecordingSendmail::Body(read), body);
+        EXPECT_TRUE(exim.Log().contains("=> register <register@ovex.example>")) << exim.Log().toStdString();
+    }
+    testsupport::PrivateExim refusing(true);
+    EXPECT_EQ(send(name.constData(), "register@ovex.example", subject.constData(), body), OVEX_MAIL_E_FAILURE);
+    EXPECT_TRUE(QByteArray(ovex_mail_last_error_text()).contains("exit code")) << ovex_mail_last_error_text();
+    EXPECT_TRUE(refusing.Mailbox().isEmpty());
 }
 
 // A name or subject with line breaks stays one header line: nothing can be slipped in.
