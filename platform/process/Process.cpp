@@ -36,6 +36,33 @@ struct SpawnSetup {
         if (attrMade)
             posix_spawnattr_destroy(&attr);
     }
+
+    // Made with the child's signals as exec gives them to a fresh program: none blocked and
+    // every one at its default (what this process blocks or ignores is not passed on), plus
+    // `flags`. Returns posix_spawn's error code, 0 on success, and names the failed step.
+    int init(short flags, const char** step)
+    {
+        int rc = posix_spawnattr_init(&attr);
+        if (rc != 0) {
+            *step = "posix_spawnattr_init";
+            return rc;
+        }
+        attrMade = true;
+        rc = posix_spawn_file_actions_init(&actions);
+        if (rc != 0) {
+            *step = "posix_spawn_file_actions_init";
+            return rc;
+        }
+        actionsMade = true;
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &all);
+        posix_spawnattr_setflags(&attr, short(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | flags));
+        return 0;
+    }
 };
 
 // argv and its storage, alive until posix_spawn returns, which happens only once the
@@ -123,30 +150,16 @@ bool spawnDetached(const QString& program, const QStringList& arguments, const Q
     const ArgumentVector argv(program, arguments);
     const QByteArray dir = QFile::encodeName(workingDir);
 
-    SpawnSetup setup;
-    int rc = posix_spawnattr_init(&setup.attr);
-    if (rc != 0) {
-        setError(error, program, "posix_spawnattr_init", rc);
-        return false;
-    }
-    setup.attrMade = true;
-    rc = posix_spawn_file_actions_init(&setup.actions);
-    if (rc != 0) {
-        setError(error, program, "posix_spawn_file_actions_init", rc);
-        return false;
-    }
-    setup.actionsMade = true;
-
     // The child must not inherit what this process has made of its signals (Qt's
     // termination handlers are reset by exec anyway, but blocked and ignored signals are
     // not), nor its session: closing the terminal the launcher ran in must not end it.
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&setup.attr, &none);
-    posix_spawnattr_setsigdefault(&setup.attr, &all);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    SpawnSetup setup;
+    const char* step = nullptr;
+    int rc = setup.init(POSIX_SPAWN_SETSID, &step);
+    if (rc != 0) {
+        setError(error, program, step, rc);
+        return false;
+    }
     if (!workingDir.isEmpty()) {
         rc = posix_spawn_file_actions_addchdir_np(&setup.actions, dir.constData());
         if (rc != 0) {
@@ -194,23 +207,12 @@ bool runWithInput(const QString& program, const QStringList& arguments, const QB
     Fd writeEnd{ends[1]};
 
     SpawnSetup setup;
-    int rc = posix_spawnattr_init(&setup.attr);
-    if (rc == 0) {
-        setup.attrMade = true;
-        rc = posix_spawn_file_actions_init(&setup.actions);
-    }
+    const char* step = nullptr;
+    int rc = setup.init(0, &step);
     if (rc != 0) {
-        setError(error, program, "posix_spawn setup", rc);
+        setError(error, program, step, rc);
         return false;
     }
-    setup.actionsMade = true;
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&setup.attr, &none);
-    posix_spawnattr_setsigdefault(&setup.attr, &all);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     // The pipe's reading end becomes the child's standard input; nothing else of ours goes
     // with it, the writing end least of all, or the child would never see its input end.
     rc = posix_spawn_file_actions_adddup2(&setup.actions, readEnd.fd, STDIN_FILENO);
