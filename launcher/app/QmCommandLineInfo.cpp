@@ -118,11 +118,14 @@ void QmCommandLineInfo::ParseParam(const QString& param, bool flag, bool last)
             language_ = LangCode(QStringView(item).mid(kLanguage.size(), end - kLanguage.size()));
         } else if (item.contains(kLocation)) {
             // The pass-through repeats the location as an argument of its own, "SSI_SN_LOCATION="
-            // and the location, which the reminder's start reads within the same limit. The
-            // text after an earlier '=' ("=SSI_SN_LOCATION=...") may be longer than that
-            // argument carries: it is cut here, so every start reads the same location.
+            // and the location, which the reminder's start reads as this one is read: within
+            // the same limit, and split where an item follows. The text after an earlier '='
+            // ("=SSI_SN_LOCATION=...") may be longer than that argument carries, and its cut
+            // may end in an item ("/REMIND"): the location is what that reading gives, so
+            // every start reads the same one.
             const qsizetype equals = item.indexOf(u'=');
-            serialNumberLocation_ = item.mid(equals + 1).left(kArgumentLimit - kLocation.size());
+            const QString repeated = (kLocation + item.mid(equals + 1)).left(kArgumentLimit);
+            serialNumberLocation_ = SplitItems(repeated).first().mid(kLocation.size());
             passThrough_ += QStringLiteral(" /SSI_SN_LOCATION=") + quoted(serialNumberLocation_);
         } else if (n == 0 && item.startsWith(kFlags)) {
             flags_ = item.mid(kFlags.size());

@@ -235,6 +235,13 @@ TEST(ReminderArguments, TheLongestValuesComeBackWhole)
         {"location_of_quotes_and_backslashes",
          {QStringLiteral("=SSI_SN_LOCATION=") + QString(120, u'"') + QString(120, u'\\')},
          239},
+        // Cut where the pass-through argument ends, "/REMINDER" would end in a command word.
+        {"location_whose_cut_ends_in_a_command_word",
+         {QStringLiteral("=SSI_SN_LOCATION=") + a240.left(216) + QStringLiteral("/REMINDER")},
+         232},
+        {"location_whose_cut_ends_in_a_command_word_of_any_case",
+         {QStringLiteral("=SSI_SN_LOCATION=") + a240.left(213) + QStringLiteral("/regStatusXYZ")},
+         229},
         {"field_as_long_as_an_argument_takes", {QStringLiteral("/MODL=") + a240 + a240}, 0},
         {"field_after_flags", {QStringLiteral("FLAGS=x/NOTE=") + a240}, 0},
     };
@@ -249,6 +256,7 @@ TEST(ReminderArguments, TheLongestValuesComeBackWhole)
         QmCommandLineInfo reminded(&again);
         reminded.ParseCommandLine(argv.mid(1));
         EXPECT_EQ(reminded.GetSerialNumberLocation(), line.GetSerialNumberLocation()) << c.name;
+        EXPECT_EQ(reminded.GetMode(), line.GetMode()) << c.name;
         for (const auto& field : first)
             EXPECT_EQ(again.GetField(field->GetCode()), field->GetValue()) << c.name;
     }
