@@ -35,6 +35,13 @@ std::optional<quint32> asFourByteNumber(const platform::RegValue& value)
     return n;
 }
 
+// "LauncherHasRun" as the first-run test reads it: 0 when it is missing, none when it is
+// wider than a 4-byte number.
+std::optional<quint32> hasRunNumber(const std::optional<platform::RegValue>& value)
+{
+    return value ? asFourByteNumber(*value) : std::optional<quint32>(0);
+}
+
 // The machine's "oobeSystem" as a 4-byte number; none when it is missing or wider.
 std::optional<quint32> setupPasses()
 {
@@ -78,7 +85,7 @@ bool OvexVaskStubRegWind::IsFirstRun() const
         platform::Registry::value(platform::RootKey::CurrentUser, kUserKey, kHasRunValue, &error);
     if (!error.isEmpty())
         return false;
-    const std::optional<quint32> hasRun = value ? asFourByteNumber(*value) : std::optional<quint32>(0);
+    const std::optional<quint32> hasRun = hasRunNumber(value);
     return hasRun && *hasRun == 0;
 }
 
@@ -109,8 +116,7 @@ bool OvexVaskStubRegWind::StartMode(int)
                 }
                 changed = true;
             }
-            const std::optional<platform::RegValue> value = hive.value(kUserKey, kHasRunValue);
-            hasRun = value ? asFourByteNumber(*value) : std::optional<quint32>(0);
+            hasRun = hasRunNumber(hive.value(kUserKey, kHasRunValue));
             if (!hasRun) {
                 unreadable = true;
                 return changed;

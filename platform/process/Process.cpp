@@ -97,7 +97,10 @@ void setError(QString* error, const QString& program, const char* what, int code
 // A descriptor closed on every way out.
 struct Fd {
     int fd = -1;
+    explicit Fd(int descriptor) : fd(descriptor) {}
     ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
     void reset()
     {
         if (fd >= 0)
