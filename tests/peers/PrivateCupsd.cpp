@@ -102,6 +102,14 @@ PrivateCupsd::PrivateCupsd()
         ADD_FAILURE() << "cupsd is missing (Debian package cups-daemon)";
         return;
     }
+    // The scheduler runs as a copy of its own: where AppArmor is on, cups-daemon's profile
+    // attaches to the installed path and would deny it every folder here. A copy elsewhere
+    // matches no profile; it still runs its helpers from the installed ServerBin.
+    if (!QFile::copy(cupsd, program()) ||
+        !QFile::setPermissions(program(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        ADD_FAILURE() << "cannot copy " << cupsd.toStdString() << " to " << program().toStdString();
+        return;
+    }
     savedServer_ = qgetenv("CUPS_SERVER");
     savedServerRoot_ = qgetenv("CUPS_SERVERROOT");
     if (!qEnvironmentVariableIsSet("CUPS_SERVER"))
@@ -116,8 +124,8 @@ PrivateCupsd::PrivateCupsd()
     daemon_.setProcessChannelMode(QProcess::ForwardedChannels);
     // The scheduler ends with the test process, even one that crashes.
     daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    daemon_.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), dir_ + QStringLiteral("/conf/cupsd.conf"),
-                          QStringLiteral("-s"), dir_ + QStringLiteral("/conf/cups-files.conf")});
+    daemon_.start(program(), {QStringLiteral("-f"), QStringLiteral("-c"), dir_ + QStringLiteral("/conf/cupsd.conf"),
+                              QStringLiteral("-s"), dir_ + QStringLiteral("/conf/cups-files.conf")});
     if (!daemon_.waitForStarted(10000)) {
         ADD_FAILURE() << "cupsd did not start: " << daemon_.errorString().toStdString();
         return;
@@ -139,6 +147,7 @@ PrivateCupsd::~PrivateCupsd()
             daemon_.waitForFinished(5000);
         }
     }
+    QFile::remove(program());
     setOrUnset("CUPS_SERVER", savedServer_);
     setOrUnset("CUPS_SERVERROOT", savedServerRoot_);
     cupsSetServer(nullptr);

@@ -20,6 +20,9 @@ public:
 
     bool started() const { return started_; }
     QString socket() const { return dir_ + QStringLiteral("/cups.sock"); }
+    // The scheduler's program: a copy in the peer's folder, gone with the peer.
+    QString program() const { return dir_ + QStringLiteral("/cupsd"); }
+    qint64 processId() const { return daemon_.processId(); }
 
     // A raw queue on the null device, enabled and accepting jobs. Each returns whether the
     // scheduler did it.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 namespace {
 
 const QByteArray kDocument = "%PDF-1.4\n% a document the queue keeps as it came\n%%EOF\n";
@@ -61,6 +63,23 @@ TEST(PrintSystem, AJobCountsOnlyWhenTheQueueTookIt)
     }
     // Only the two jobs that were taken reached the scheduler.
     EXPECT_EQ(cupsd.jobs().size(), 2);
+}
+
+// Where AppArmor is on, cups-daemon's profile confines the installed cupsd by its path and
+// denies it the test's folders; the private scheduler runs as a copy of its own, which no
+// profile names, and leaves nothing behind.
+TEST(PrintSystem, ThePrivateSchedulerIsACopyThatGoesWithItsPeer)
+{
+    QString program;
+    {
+        testpeers::PrivateCupsd cupsd;
+        ASSERT_TRUE(cupsd.started());
+        program = cupsd.program();
+        EXPECT_TRUE(program.startsWith(testsupport::sandboxRoot() + u'/')) << program.toStdString();
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(cupsd.processId())).symLinkTarget(), program);
+        ASSERT_TRUE(cupsd.addQueue(QStringLiteral("office")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(program));
 }
 
 TEST(PrintSystem, NoSchedulerToReachIsAFailureThatSaysSo)
