@@ -30,20 +30,24 @@ int CupsPrintSystem::submitFile(const QString& destination, const QString& file,
     if (job > 0)
         return job;
     // The scheduler's own words when it gave any ("Destination "x" is not accepting jobs."),
-    // else the status's name. The client library finds an unknown queue and an unreachable
-    // scheduler alike, and says so in a system error's words ("No such file or directory"):
-    // a connection of our own tells which it was.
+    // else the status's name.
+    const ipp_status_t status = cupsLastError();
     QString why = QString::fromUtf8(cupsLastErrorString()).trimmed();
     if (why.isEmpty())
-        why = QString::fromUtf8(ippErrorString(cupsLastError()));
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-    if (http == nullptr)
-        why = QStringLiteral("the print system at %1 cannot be reached").arg(QString::fromUtf8(cupsServer()));
-    else if (cups_dest_t* dest = cupsGetNamedDest(http, name.constData(), nullptr))
-        cupsFreeDests(1, dest);
-    else
-        why = QStringLiteral("the print system has no such queue");
-    httpClose(http);
+        why = QString::fromUtf8(ippErrorString(status));
+    // The client library finds an unknown queue and an unreachable scheduler alike, and says
+    // so as a system error ("No such file or directory"): only then does a connection of our
+    // own tell which it was. Any other status is the scheduler's answer and stands.
+    if (status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_ERROR_INTERNAL) {
+        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+        if (http == nullptr)
+            why = QStringLiteral("the print system at %1 cannot be reached").arg(QString::fromUtf8(cupsServer()));
+        else if (cups_dest_t* dest = cupsGetNamedDest(http, name.constData(), nullptr))
+            cupsFreeDests(1, dest);
+        else
+            why = QStringLiteral("the print system has no such queue");
+        httpClose(http);
+    }
     if (why.endsWith(u'.'))
         why.chop(1);
     return fail(QStringLiteral("The print queue \"%1\" did not take the job: %2").arg(destination, why));
