@@ -3,21 +3,11 @@
 #include "platform/printing/CupsPrintSystem.h"
 
 namespace platform {
-namespace {
-
-PrintSystem* g_printSystem = nullptr;
-
-}  // namespace
 
 PrintSystem& printSystem()
 {
     static CupsPrintSystem cups;
-    return g_printSystem ? *g_printSystem : cups;
-}
-
-void setPrintSystem(PrintSystem* system)
-{
-    g_printSystem = system;
+    return cups;
 }
 
 }  // namespace platform

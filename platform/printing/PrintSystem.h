@@ -21,8 +21,7 @@ public:
                            const QList<PrintOption>& options, QString* error = nullptr) = 0;
 };
 
+// The machine's print system: CUPS.
 PrintSystem& printSystem();
-// Installs `system` (not owned); nullptr restores the real one.
-void setPrintSystem(PrintSystem* system);
 
 }  // namespace platform
