@@ -147,8 +147,9 @@ bool RegistrationForm::NextPage(QPainter& painter, QPagedPaintDevice& device, Pa
 
 void RegistrationForm::PaintFaxFace(QPainter& painter, Page& page)
 {
-    // Centred on the Letter layout's middle, no wider than the printable area allows.
-    const double halfWidth = std::min(400.0, page.width - kEdgeInset - 420);
+    // Centred on the Letter layout's middle, no wider than the printable area allows; on a
+    // page that ends before the middle the rectangles are empty, never of negative width.
+    const double halfWidth = std::max(0.0, std::min(400.0, page.width - kEdgeInset - 420));
     const auto lineRect = [&](double y) { return QRectF(420 - halfWidth, y, 2 * halfWidth, 18); };
     painter.setFont(formFont(14, 800));
     const QString lines[] = {
