@@ -9,19 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QRegularExpression>
 
 namespace {
 
 const QString kFixture = QStringLiteral("/tests/tools/script-preview/fixtures/email-registration.txt");
-
-QString regStatus()
-{
-    const QString hive =
-        QString::fromUtf8(testsupport::readFile(qEnvironmentVariable("OVEX_REGISTRY_DIR") + "/HKEY_CURRENT_USER.reg"));
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\"RegStatus\"=\"(.)")).match(hive);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
 
 TEST(EmailRunPreview, OnlyAMailTheProgramTookIsARegistration)
 {
@@ -61,7 +52,7 @@ TEST(EmailRunPreview, OnlyAMailTheProgramTookIsARegistration)
             EXPECT_TRUE(boxes.isEmpty()) << r.out.toStdString();
             EXPECT_TRUE(out.contains(QStringLiteral("QmRegPage PG02 0 0 460 320 0x00000000 \"Thank you\"")))
                 << r.out.toStdString();
-            EXPECT_EQ(regStatus(), "E");
+            EXPECT_EQ(previewtest::regStatus(), "E");
         } else {
             EXPECT_EQ(boxes,
                       (QStringList{QStringLiteral("message box: Registration: Send Mail failed to send message."),
@@ -71,7 +62,7 @@ TEST(EmailRunPreview, OnlyAMailTheProgramTookIsARegistration)
                 << r.out.toStdString();
             EXPECT_TRUE(out.contains(QStringLiteral("QmRegPage PG01 0 0 460 320 0x00000000 \"Register by e-mail\"")))
                 << r.out.toStdString();
-            EXPECT_EQ(regStatus(), "F");
+            EXPECT_EQ(previewtest::regStatus(), "F");
         }
     }
 }

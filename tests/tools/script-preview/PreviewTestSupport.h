@@ -2,6 +2,7 @@
 
 #include "tests/support/TestEnvironment.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace previewtest {
@@ -22,6 +23,15 @@ inline testsupport::RunResult runPreview(const QString& script, const QStringLis
 inline QStringList outputLines(const QByteArray& out)
 {
     return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// "RegStatus" as the last run left it in the user's hive: its letter, empty when none.
+inline QString regStatus()
+{
+    const QString hive =
+        QString::fromUtf8(testsupport::readFile(qEnvironmentVariable("OVEX_REGISTRY_DIR") + "/HKEY_CURRENT_USER.reg"));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\"RegStatus\"=\"(.)")).match(hive);
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 }  // namespace previewtest

@@ -2,6 +2,8 @@
 // run to a recording sendmail, the printed run into a PDF read back by poppler and
 // zxing-cpp and to the queues of a private cupsd, the internet run to the Python
 // registration server over verified HTTPS.
+#include "PreviewTestSupport.h"
+
 #include "tests/peers/Peers.h"
 #include "tests/peers/PrivateCupsd.h"
 #include "tests/regengine/print/ZxingDecode.h"
@@ -66,6 +68,22 @@ TEST(RegistrationRunsPreview, ClickingRegisterMailsTheRecordThroughTheNamedSendm
     EXPECT_TRUE(refused.out.contains("QmRegPage PG01"));
 }
 
+// The symbol on the first page of a printed form, as zxing-cpp reads it.
+std::optional<QByteArray> firstSymbol(const QString& pdf, const QString& name)
+{
+    const QString prefix = QDir(testsupport::sandboxRoot()).filePath(name);
+    testsupport::runProgram(
+        QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-aaVector"),
+         QStringLiteral("no"), QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+         QStringLiteral("1"), pdf, prefix});
+    const QStringList pngs =
+        QDir(testsupport::sandboxRoot()).entryList({name + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
+    if (pngs.isEmpty())
+        return std::nullopt;
+    return printtest::decodePdf417(QImage(QDir(testsupport::sandboxRoot()).filePath(pngs.first())));
+}
+
 TEST(RegistrationRunsPreview, PrintToSendsThePrintedFormToAPdf)
 {
     const QString pdf = QDir(testsupport::sandboxRoot()).filePath(QStringLiteral("preview-form.pdf"));
@@ -86,17 +104,8 @@ TEST(RegistrationRunsPreview, PrintToSendsThePrintedFormToAPdf)
     EXPECT_TRUE(page.contains(QStringLiteral("Quist")));
 
     // The bar code carries the record.
-    const QString prefix = QDir(testsupport::sandboxRoot()).filePath(QStringLiteral("preview-form"));
-    testsupport::runProgram(
-        QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-aaVector"),
-         QStringLiteral("no"), QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-         QStringLiteral("1"), pdf, prefix});
-    const QStringList pngs =
-        QDir(testsupport::sandboxRoot()).entryList({QStringLiteral("preview-form-*.png")}, QDir::Files, QDir::Name);
-    ASSERT_FALSE(pngs.isEmpty());
-    const auto decoded = printtest::decodePdf417(QImage(QDir(testsupport::sandboxRoot()).filePath(pngs.first())));
-    ASSERT_TRUE(decoded.has_value()) << "no symbol read from the page";
+    const auto decoded = firstSymbol(pdf, QStringLiteral("preview-form"));
+    ASSERT_TRUE(decoded.has_value()) << "no page rendered or no symbol read from it";
     EXPECT_TRUE(decoded->contains(QStringLiteral("FNAM:Zoe").toUtf8())) << decoded->constData();
     EXPECT_TRUE(decoded->contains("LNAM:Quist"));
 
@@ -106,31 +115,6 @@ TEST(RegistrationRunsPreview, PrintToSendsThePrintedFormToAPdf)
                 QStringList{QStringLiteral("--click"), QStringLiteral("REGB"), QStringLiteral("--tree")});
     EXPECT_TRUE(cancelled.out.contains("print dialog: cancelled")) << cancelled.out.constData();
     EXPECT_TRUE(cancelled.out.contains("QmRegPage PG01"));
-}
-
-// The symbol on the first page of a printed form, as zxing-cpp reads it.
-std::optional<QByteArray> firstSymbol(const QString& pdf, const QString& name)
-{
-    const QString prefix = QDir(testsupport::sandboxRoot()).filePath(name);
-    testsupport::runProgram(
-        QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-aaVector"),
-         QStringLiteral("no"), QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-         QStringLiteral("1"), pdf, prefix});
-    const QStringList pngs =
-        QDir(testsupport::sandboxRoot()).entryList({name + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
-    if (pngs.isEmpty())
-        return std::nullopt;
-    return printtest::decodePdf417(QImage(QDir(testsupport::sandboxRoot()).filePath(pngs.first())));
-}
-
-// "RegStatus" as the run left it in the user's hive: its letter.
-QChar regStatusLetter()
-{
-    const QByteArray hive =
-        testsupport::readFile(qEnvironmentVariable("OVEX_REGISTRY_DIR") + QStringLiteral("/HKEY_CURRENT_USER.reg"));
-    const qsizetype at = hive.indexOf("\"RegStatus\"=\"");
-    return at < 0 ? QChar() : QChar::fromLatin1(hive.at(at + 13));
 }
 
 // --printer answers the print dialog with OK on a queue of a cupsd the test starts: the form
@@ -169,7 +153,7 @@ TEST(RegistrationRunsPreview, PrinterHandsTheFormToTheQueueAndARefusalFailsTheRu
         const QStringList lines = QString::fromUtf8(r.out).split(u'\n');
         EXPECT_TRUE(lines.contains(QString::fromUtf8(c.said))) << r.out.constData();
         EXPECT_TRUE(r.out.contains(c.printed ? "QmRegPage PG02" : "QmRegPage PG01")) << r.out.constData();
-        EXPECT_EQ(regStatusLetter(), c.printed ? u'B' : u'F');
+        EXPECT_EQ(previewtest::regStatus(), c.printed ? "B" : "F");
         const auto jobs = cupsd.jobs();
         if (!c.printed) {
             EXPECT_EQ(jobs.size(), jobsBefore);
