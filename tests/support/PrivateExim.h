@@ -4,7 +4,8 @@
 // mailbox under the test's sandbox, no daemon, every recipient's mail delivered at once
 // (-odi) into one mailbox file as it came in, with Exim's Received line on top, and errors
 // on its standard error (-oep) instead of in a bounce. OVEX_SENDMAIL is pointed at a
-// wrapper that runs it so. A refusing one denies every message in its non-SMTP ACL.
+// wrapper that runs it so while it lives. A refusing one denies every message in its
+// non-SMTP ACL.
 //
 // Exim reads a configuration other than its own only for root: for anyone else it gives up
 // its privileges and can no longer deliver as the mailbox's user. Usable() says so.
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,9 +72,8 @@ public:
         program_ = QDir(folder_).filePath(QStringLiteral("sendmail"));
         writeExecutable(program_,
                         QStringLiteral("#!/bin/sh\nexec %1 -C '%2' -odi -oep \"$@\"\n").arg(kExim, config).toUtf8());
-        qputenv("OVEX_SENDMAIL", program_.toLocal8Bit());
+        setting_.emplace("OVEX_SENDMAIL", program_.toLocal8Bit());
     }
-    ~PrivateExim() { qunsetenv("OVEX_SENDMAIL"); }
 
     // False, saying why, where Exim cannot run privately here.
     static bool Usable(QString* why)
@@ -97,6 +99,7 @@ public:
 private:
     QString folder_;
     QString program_;
+    std::optional<ScopedEnvironmentVariable> setting_;
 };
 
 }  // namespace testsupport

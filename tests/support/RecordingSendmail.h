@@ -3,8 +3,8 @@
 // A sendmail program that records what it was given: its arguments one a line in
 // "argv", its standard input in "message", and exits with the code in the file "exit"
 // (0 when there is none). SetReads makes it one that reads only part of its input, none, or
-// closes it. OVEX_SENDMAIL is pointed at it. Read() reads the message back as a strict
-// RFC 5322 reader does (Python's email parser, tests/peers/check_mail.py).
+// closes it. OVEX_SENDMAIL is pointed at it while it lives. Read() reads the message back
+// as a strict RFC 5322 reader does (Python's email parser, tests/peers/check_mail.py).
 
 #include "tests/support/TestEnvironment.h"
 
@@ -20,7 +20,8 @@ class RecordingSendmail {
 public:
     RecordingSendmail()
         : folder_(QDir(sandboxRoot()).filePath(QStringLiteral("sendmail"))),
-          program_(QDir(folder_).filePath(QStringLiteral("sendmail")))
+          program_(QDir(folder_).filePath(QStringLiteral("sendmail"))),
+          setting_("OVEX_SENDMAIL", program_.toLocal8Bit())
     {
         QDir().mkpath(folder_);
         writeFile(program_, QStringLiteral("#!/bin/sh\n"
@@ -37,10 +38,8 @@ public:
                                 .arg(folder_)
                                 .toUtf8());
         QFile::setPermissions(program_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("OVEX_SENDMAIL", program_.toLocal8Bit());
         Reset();
     }
-    ~RecordingSendmail() { qunsetenv("OVEX_SENDMAIL"); }
 
     void SetExitCode(int code) { writeFile(QDir(folder_).filePath(QStringLiteral("exit")), QByteArray::number(code)); }
     // Reads only the first `bytes` of its input (0: none), or closes it unread (-1).
@@ -84,6 +83,7 @@ public:
 private:
     QString folder_;
     QString program_;
+    ScopedEnvironmentVariable setting_;
 };
 
 }  // namespace testsupport

@@ -82,6 +82,9 @@ QString isolateEnvironment()
     // to a queue starts a cupsd of its own.
     setEnv("CUPS_SERVER", g_root + "/no-cups.sock");
     setEnv("CUPS_SERVERROOT", g_root + "/no-cups");
+    // Nor the machine's sendmail, which a machine with a mail system has: a test that mails
+    // runs a program of its own.
+    setEnv("OVEX_SENDMAIL", g_root + "/no-sendmail");
     ::unsetenv("OVEXKELVO_TEST_SERVICE");
     ::unsetenv("OVEX_DMI_DIR");
     if (!registered) {
@@ -94,6 +97,20 @@ QString isolateEnvironment()
 QString sandboxRoot()
 {
     return g_root;
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const QByteArray& value)
+    : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name))
+{
+    qputenv(name_, value);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    if (wasSet_)
+        qputenv(name_, saved_);
+    else
+        qunsetenv(name_);
 }
 
 QString binaryDir()

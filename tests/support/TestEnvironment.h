@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,22 @@ QString binaryDir();                       // the build tree's top folder
 QString sourceDir();                       // the source tree's top folder
 QString programPath(const QString& name);  // a built program, e.g. "OvexKelvo"
 QString fixturePath(const QString& name);  // a shared sample under tests/fixtures, e.g. "dmi/laptop"
+
+// Sets an environment variable while it lives, then gives it back the value it had, or
+// unsets it where it was not set: a helper that points a layer at its own peer leaves the
+// sandbox's setting as it found it, not the machine's program in its place.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(const char* name, const QByteArray& value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    const char* name_;
+    bool wasSet_;
+    QByteArray saved_;
+};
 
 // Result of running a program to its end.
 struct RunResult {

@@ -310,13 +310,28 @@ TEST(MailLayer, ExitCodesOfTheProgram)
     EXPECT_TRUE(QByteArray(ovex_mail_last_error_text()).contains("75"));
 }
 
+// A test never reaches the machine's own sendmail: without a program of its own it has none,
+// and a helper that points the layer at its own gives back the one it found.
 TEST(MailLayer, AvailableOnlyWithAProgramToRun)
 {
-    testsupport::RecordingSendmail sendmail;
-    EXPECT_EQ(ovex_mail_is_available(), 1);
-    QFile::setPermissions(sendmail.Program(), QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_EQ(ovex_mail_is_available(), 0) << "not executable";
-    qputenv("OVEX_SENDMAIL", (sendmail.Program() + QStringLiteral(".missing")).toLocal8Bit());
-    EXPECT_EQ(ovex_mail_is_available(), 0);
+    EXPECT_EQ(ovex_mail_is_available(), 0) << "the machine's sendmail reached from a test";
     EXPECT_EQ(send("Anna", "register@example.com", "s", "x"), OVEX_MAIL_E_FAILURE);
+    EXPECT_TRUE(QByteArray(ovex_mail_last_error_text()).contains(QFile::encodeName(testsupport::sandboxRoot())))
+        << ovex_mail_last_error_text();
+    const QByteArray isolated = qgetenv("OVEX_SENDMAIL");
+    {
+        testsupport::RecordingSendmail sendmail;
+        EXPECT_EQ(ovex_mail_is_available(), 1);
+        {
+            const testsupport::PrivateExim exim;
+            EXPECT_EQ(qgetenv("OVEX_SENDMAIL"), QFile::encodeName(exim.Program()));
+        }
+        EXPECT_EQ(qgetenv("OVEX_SENDMAIL"), QFile::encodeName(sendmail.Program())) << "the one before, not none";
+        QFile::setPermissions(sendmail.Program(), QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(ovex_mail_is_available(), 0) << "not executable";
+        qputenv("OVEX_SENDMAIL", (sendmail.Program() + QStringLiteral(".missing")).toLocal8Bit());
+        EXPECT_EQ(ovex_mail_is_available(), 0);
+        EXPECT_EQ(send("Anna", "register@example.com", "s", "x"), OVEX_MAIL_E_FAILURE);
+    }
+    EXPECT_EQ(qgetenv("OVEX_SENDMAIL"), isolated);
 }
