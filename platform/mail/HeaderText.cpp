@@ -9,9 +9,11 @@ namespace platform::mail {
 
 namespace {
 
-// RFC 5322's line length every folded line keeps to, RFC 2047's longest encoded word, and
-// the longest word that goes as it is (a longer one is encoded, which can be cut anywhere).
+// RFC 5322's line length every folded line keeps to, RFC 2047's for a line that holds an
+// encoded word, its longest encoded word, and the longest word that goes as it is (a
+// longer one is encoded, which can be cut anywhere).
 constexpr qsizetype kLineLimit = 78;
+constexpr qsizetype kEncodedLineLimit = 76;
 constexpr qsizetype kEncodedWordLimit = 75;
 constexpr qsizetype kPlainWordLimit = 64;
 constexpr char kWordStart[] = "=?UTF-8?Q?";
@@ -63,26 +65,33 @@ bool isPlain(const QString& text, bool phrase)
 }
 
 // One field being written: tokens separated by blanks, a line folded before a token that
-// would pass the limit.
+// would pass the limit, which is the shorter one for a line holding an encoded word.
 class FieldWriter {
 public:
     explicit FieldWriter(const char* name) : out_(name) { out_ += ':'; }
 
     qsizetype lineLength() const { return out_.size() - (out_.lastIndexOf('\n') + 1); }
-    // Room for a token after a blank on the current line.
-    qsizetype room() const { return kLineLimit - lineLength() - 1; }
-    void add(const QByteArray& token)
+    // Room for a token (an encoded word, or not) after a blank on the current line.
+    qsizetype room(bool encoded) const
+    {
+        return (encoded || lineEncoded_ ? kEncodedLineLimit : kLineLimit) - lineLength() - 1;
+    }
+    void add(const QByteArray& token, bool encoded = false)
     {
         const bool lineHasToken = out_.lastIndexOf('\n') >= 0 || out_.contains(' ');
-        if (token.size() > room() && lineHasToken)
+        if (token.size() > room(encoded) && lineHasToken) {
             out_ += '\n';
+            lineEncoded_ = false;
+        }
         out_ += ' ';
         out_ += token;
+        lineEncoded_ = lineEncoded_ || encoded;
     }
     QByteArray finish() { return out_ + '\n'; }
 
 private:
     QByteArray out_;
+    bool lineEncoded_ = false;
 };
 
 // A character as RFC 2047's Q encoding writes it in any header: letters, digits and a few
@@ -107,7 +116,7 @@ void addEncoded(FieldWriter& writer, const QString& text)
     const QList<uint> characters = text.toUcs4();
     qsizetype i = 0;
     while (i < characters.size()) {
-        qsizetype limit = std::min(kEncodedWordLimit, writer.room());
+        qsizetype limit = std::min(kEncodedWordLimit, writer.room(true));
         if (limit < kWordFrame + kLongestCharacter)
             limit = kEncodedWordLimit;
         QByteArray word(kWordStart);
@@ -118,7 +127,7 @@ void addEncoded(FieldWriter& writer, const QString& text)
             word += c;
         }
         word += kWordEnd;
-        writer.add(word);
+        writer.add(word, true);
     }
 }
 
@@ -216,7 +225,7 @@ QByteArray mailboxField(const char* name, const QString& displayName, const QStr
     // A plain name is never folded: readers keep the fold inside a name's words (GMime
     // does), which they drop between encoded words.
     const QByteArray angle = '<' + ascii + '>';
-    if (isPlain(clean, true) && clean.size() + angle.size() + 1 <= writer.room())
+    if (isPlain(clean, true) && clean.size() + angle.size() + 1 <= writer.room(false))
         writer.add(clean.toLatin1());
     else
         addEncoded(writer, clean);

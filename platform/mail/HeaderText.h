@@ -9,9 +9,9 @@ namespace platform::mail {
 // more than its characters: control characters are dropped (a run of line breaks or tabs
 // is one blank), anything that is not short plain ASCII words, or that could be read as an
 // encoded word, goes as RFC 2047 encoded words of UTF-8 of at most 75 characters, which
-// only this writer makes, and every line is folded before 78 characters with a blank
-// starting each continuation line. Fields end in a line feed, as the sendmail interface
-// reads them.
+// only this writer makes, and every line is folded within 78 characters (76 for a line
+// that holds an encoded word) with a blank starting each continuation line. Fields end in
+// a line feed, as the sendmail interface reads them.
 
 // The text a header carries of `text`: control characters dropped, a run of line breaks
 // (CR, LF, VT, FF, NEL, U+2028, U+2029) or tabs one blank.

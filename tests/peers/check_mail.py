@@ -2,7 +2,7 @@
 """Reads a mail as a strict RFC 5322 reader does and prints what it found as JSON: the
 header names in order, the From display name and address, To, Subject, the MIME headers,
 the body decoded from its transfer encoding (base64 of the bytes), the longest line of the
-raw message and its longest RFC 2047 encoded word. Exits 1, naming the defect, when the
+raw message, its longest RFC 2047 encoded word and its longest header line that holds one. Exits 1, naming the defect, when the
 parser or any header finds one.
 
 The display name is also given as RFC 2047 decodes it (from_name_rfc2047): the modern
@@ -42,6 +42,9 @@ def main():
             "header_names": list(msg.keys()),
             "from_name_rfc2047": str(email.header.make_header(email.header.decode_header(phrase))),
             "longest_encoded_word": max([len(w) for w in ENCODED_WORD.findall(head)] or [0]),
+            "longest_encoded_line": max(
+                [len(line) for line in head.split(b"\n") if ENCODED_WORD.search(line)] or [0]
+            ),
             "from_name": sender[0].display_name,
             "from_address": sender[0].addr_spec,
             "to": [a.addr_spec for a in msg["To"].addresses],

@@ -1,8 +1,9 @@
 // Any values as the sender's name, the subject, the recipient and the record (separated by
 // NUL bytes, which none of the first three can hold; an empty recipient is a plain one):
 // the mail composed of them, read back by GMime's parser, has exactly the header fields the
-// composer writes, each line within 998 octets and every header line but To's within 78,
-// encoded words of at most 75 characters, every continuation line starting with a blank,
+// composer writes, each line within 998 octets and every header line but To's within 78
+// (76 for one holding an encoded word), encoded words of at most 75 characters, every
+// continuation line starting with a blank,
 // and gives back each value: the body exactly (a CR LF, the mail's own line break, as a
 // line feed), the display name and the subject as the values with control characters
 // dropped (a run of line breaks or tabs one blank; the name without blanks at its ends),
@@ -98,6 +99,8 @@ void checkLines(const QByteArray& message)
                 fault("a header line that starts neither a field nor with a blank", message);
             names.append(line.left(colon));
         }
+        if (line.contains("=?") && line.size() > 76)
+            fault("a header line holding an encoded word longer than 76 characters", message);
         if (line.size() > 78 && names.last() != "To")
             fault("a header line longer than 78 characters", message);
         for (const QByteArray& word : line.split(' ')) {

@@ -89,6 +89,7 @@ TEST(EmailRun, MailsTheRecordBetweenItsMarkers)
         EXPECT_EQ(read.value("subject").toString(), c.lastName + u' ' + product + QStringLiteral(" Registration"))
             << c.name;
         EXPECT_LE(read.value("longest_line").toInt(), 78) << c.name;
+        EXPECT_LE(read.value("longest_encoded_line").toInt(), 76) << c.name;
         const QByteArray body = testsupport::RecordingSendmail::Body(read);
         const QString record = window->FieldsText(u'\n', RegWind::kLeaveOutPrivate);
         EXPECT_EQ(body, ("\n>BeginFields\n" + record + ">EndFields\n").toUtf8()) << c.name;

@@ -46,8 +46,8 @@ QString account()
 }  // namespace
 
 // Every message passes a strict RFC 5322 reader: a From mailbox of the local account with
-// the name as display name, the MIME headers of UTF-8 text, no line over 78 characters, and
-// a body that decodes to exactly the record given.
+// the name as display name, the MIME headers of UTF-8 text, no line over 78 characters nor
+// one holding an encoded word over 76, and a body that decodes to exactly the record given.
 TEST(MailLayer, AStrictReaderFindsTheSenderTheHeadersAndTheExactBody)
 {
     testsupport::RecordingSendmail sendmail;
@@ -71,6 +71,8 @@ TEST(MailLayer, AStrictReaderFindsTheSenderTheHeadersAndTheExactBody)
         {"a long subject outside ASCII is folded", QStringLiteral("Þórsdóttir"),
          QStringLiteral("Þórsdóttir Регистрация ✓ Ελληνικά Ἀθῆναι Zürich Genève Kraków Ørsted Łódź"), "x\n", "7bit"},
         {"one word longer than an encoded word", QString(40, QChar(0x00e9)), QString(40, QChar(0x00e9)), "x\n", "7bit"},
+        {"a subject whose first encoded word fills its line", QStringLiteral("Þórsdóttir Иванова"),
+         QStringLiteral("Þórsdóttir Иванова OVX1 Registration"), "x\n", "7bit"},
         {"a blank at a line's end and a NUL are kept", QStringLiteral("Anna"), QStringLiteral("s"),
          QByteArray("CITY:Paris \nNOTE:a\0b\n", 21), "quoted-printable"},
     };
@@ -96,6 +98,7 @@ TEST(MailLayer, AStrictReaderFindsTheSenderTheHeadersAndTheExactBody)
         EXPECT_EQ(read.value("transfer_encoding").toString(), c.encoding) << c.name;
         EXPECT_TRUE(read.value("has_date").toBool()) << c.name;
         EXPECT_LE(read.value("longest_line").toInt(), 78) << c.name << "\n" << sendmail.Message().toStdString();
+        EXPECT_LE(read.value("longest_encoded_line").toInt(), 76) << c.name << "\n" << sendmail.Message().toStdString();
         EXPECT_EQ(testsupport::RecordingSendmail::Body(read), c.body) << c.name;
     }
 }
@@ -141,6 +144,7 @@ TEST(MailLayer, TypedTextStaysTextInTheHeaders)
         EXPECT_EQ(read.value("to").toArray(), QJsonArray{"register@example.com"});
         EXPECT_LE(read.value("longest_line").toInt(), 78) << sendmail.Message().toStdString();
         EXPECT_LE(read.value("longest_encoded_word").toInt(), 75) << sendmail.Message().toStdString();
+        EXPECT_LE(read.value("longest_encoded_line").toInt(), 76) << sendmail.Message().toStdString();
         // A line break in the record goes as the mail's own, which a reader gives as a line feed.
         EXPECT_EQ(testsupport::RecordingSendmail::Body(read), QByteArray(body).replace("\r\n", "\n"));
         EXPECT_EQ(sendmail.Argv(), "-oi\n--\nregister@example.com\n");
