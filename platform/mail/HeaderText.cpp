@@ -16,6 +16,9 @@ constexpr qsizetype kLineLimit = 78;
 constexpr qsizetype kEncodedLineLimit = 76;
 constexpr qsizetype kEncodedWordLimit = 75;
 constexpr qsizetype kPlainWordLimit = 64;
+// The longest local part SMTP carries (quotes and escapes included), and the longest path.
+constexpr qsizetype kLocalPartLimit = 64;
+constexpr qsizetype kAddressLimit = 254;
 constexpr char kWordStart[] = "=?UTF-8?Q?";
 constexpr char kWordEnd[] = "?=";
 // What one encoded word holds besides its characters, and the most one character takes.
@@ -185,8 +188,8 @@ QString headerText(const QString& text)
 
 bool isPlainAddress(const QString& address)
 {
-    // A 254-character path is the longest SMTP carries; "=?" is left to encoded words.
-    if (address.isEmpty() || address.size() > 254 || address.contains(QStringLiteral("=?")))
+    // "=?" is left to encoded words.
+    if (address.isEmpty() || address.size() > kAddressLimit || address.contains(QStringLiteral("=?")))
         return false;
     for (QChar c : address) {
         if (c.unicode() < 0x21 || c.unicode() > 0x7e)
@@ -194,9 +197,46 @@ bool isPlainAddress(const QString& address)
     }
     const QByteArray ascii = address.toLatin1();
     const qsizetype at = ascii.lastIndexOf('@');
-    if (at <= 0 || at > 64)
+    if (at <= 0 || at > kLocalPartLimit)
         return false;
     return isDotAtom(QByteArrayView(ascii).first(at), false) && isDotAtom(QByteArrayView(ascii).sliced(at + 1), true);
+}
+
+QString mailAddress(const QString& localPart, const QString& domain)
+{
+    const bool ascii = std::all_of(localPart.begin(), localPart.end(),
+                                   [](QChar c) { return c.unicode() >= 0x21 && c.unicode() <= 0x7e; });
+    if (ascii && isDotAtom(localPart.toLatin1(), false))
+        return localPart + u'@' + domain;
+    QString quoted(u'"');
+    for (QChar c : localPart) {
+        if (c == u'\\' || c == u'"')
+            quoted += u'\\';
+        quoted += c;
+    }
+    return quoted + QStringLiteral("\"@") + domain;
+}
+
+bool isSenderAddress(const QString& address)
+{
+    if (!address.startsWith(u'"'))
+        return isPlainAddress(address);
+    // The quoted-string: printable ASCII and blanks, a backslash escaping the character
+    // after it, up to the first double quote not escaped; then "@" and a plain domain.
+    if (address.size() > kAddressLimit || address.contains(QStringLiteral("=?")))
+        return false;
+    qsizetype end = 1;
+    for (; end < address.size() && address[end] != u'"'; ++end) {
+        if (address[end] == u'\\')
+            ++end;
+        if (end == address.size() || address[end].unicode() < 0x20 || address[end].unicode() > 0x7e)
+            return false;
+    }
+    // Not empty, closed, within SMTP's length and followed by "@" and a domain.
+    if (end == 1 || end >= kLocalPartLimit || end + 2 >= address.size() || address[end + 1] != u'@')
+        return false;
+    const QString domain = address.sliced(end + 2);
+    return isPlainAddress(QStringLiteral("a@") + domain);
 }
 
 QByteArray textField(const char* name, const QString& text)

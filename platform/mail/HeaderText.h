@@ -23,11 +23,21 @@ QString headerText(const QString& text);
 // internationalised address is not.
 bool isPlainAddress(const QString& address);
 
+// `localPart` "@" `domain`: the local part as it is where it is a dot-atom, else as a
+// quoted-string with its backslashes and double quotes escaped, as an account such as
+// CORP\john or john@corp.example must be written: "CORP\\john"@host.
+QString mailAddress(const QString& localPart, const QString& domain);
+
+// Whether `address` is one address the From header can carry: a plain one, or one whose
+// local part is a quoted-string of printable ASCII and blanks, as mailAddress writes it.
+bool isSenderAddress(const QString& address);
+
 // "Name: text", an unstructured field such as Subject.
 QByteArray textField(const char* name, const QString& text);
 
 // "Name: display name <address>", or "Name: address" without a display name; the name is
-// headerText's without blanks at its ends, and `address` must be a plain address.
+// headerText's without blanks at its ends, and `address` must be a plain address (or, for
+// the sender, one isSenderAddress takes).
 QByteArray mailboxField(const char* name, const QString& displayName, const QString& address);
 
 }  // namespace platform::mail

@@ -67,9 +67,10 @@ bool composeMessage(const QString& senderName, const QString& senderAddress, con
             *error = QStringLiteral("The recipient \"%1\" is not one plain mail address").arg(headerText(recipient));
         return false;
     }
-    if (!isPlainAddress(senderAddress)) {
+    // The sender may be an account such as CORP\john, its local part a quoted-string.
+    if (!isSenderAddress(senderAddress)) {
         if (error != nullptr)
-            *error = QStringLiteral("The sender \"%1\" is not one plain mail address").arg(headerText(senderAddress));
+            *error = QStringLiteral("The sender \"%1\" is not one mail address").arg(headerText(senderAddress));
         return false;
     }
 
@@ -124,7 +125,7 @@ QString senderAddress()
     // A host name no address can carry is no help to a reader; the local machine is.
     if (!isPlainAddress(QStringLiteral("a@") + host))
         host = QStringLiteral("localhost");
-    return account + u'@' + host;
+    return mailAddress(account, host);
 }
 
 QString sendmailProgram()

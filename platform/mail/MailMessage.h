@@ -11,13 +11,15 @@ namespace platform::mail {
 // plain text, written by HeaderText from the values as plain text only, then the body as
 // GMime encodes it: 7bit when every line is short printable ASCII, else quoted-printable,
 // so no line grows past 78 characters and the body decodes to exactly `body`. False, with
-// `error` saying why, when the recipient or the sender is not one plain address.
+// `error` saying why, when the recipient is not one plain address or the sender not one
+// address (isSenderAddress).
 bool composeMessage(const QString& senderName, const QString& senderAddress, const QString& recipient,
                     const QString& subject, const QByteArray& body, const QDateTime& now, QByteArray& message,
                     QString* error = nullptr);
 
-// The local account's address, as the mail system would write it: the user name, "@" and
-// the host's mail name (/etc/mailname, else the host name).
+// The local account's address, as the mail system would write it: the user name (quoted
+// where it is not a dot-atom, as a winbind CORP\john or an SSSD john@corp.example is), "@"
+// and the host's mail name (/etc/mailname, else the host name).
 QString senderAddress();
 
 // The program the layer runs: $OVEX_SENDMAIL when set, else /usr/sbin/sendmail.

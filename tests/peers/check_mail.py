@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Reads a mail as a strict RFC 5322 reader does and prints what it found as JSON: the
-header names in order, the From display name and address, To, Subject, the MIME headers,
-the body decoded from its transfer encoding (base64 of the bytes), the longest line of the
-raw message, its longest RFC 2047 encoded word and its longest header line that holds one. Exits 1, naming the defect, when the
-parser or any header finds one.
+header names in order, the From display name and address (with its local part as the
+reader means it, unquoted, and its domain), To, Subject, the MIME headers, the body
+decoded from its transfer encoding (base64 of the bytes), the longest line of the raw
+message, its longest RFC 2047 encoded word and its longest header line that holds one.
+Exits 1, naming the defect, when the parser or any header finds one.
 
 The display name is also given as RFC 2047 decodes it (from_name_rfc2047): the modern
 parser keeps the blank between two encoded words of a name, which the RFC drops.
@@ -47,6 +48,8 @@ def main():
             ),
             "from_name": sender[0].display_name,
             "from_address": sender[0].addr_spec,
+            "from_local_part": sender[0].username,
+            "from_domain": sender[0].domain,
             "to": [a.addr_spec for a in msg["To"].addresses],
             "subject": str(msg["Subject"]),
             "mime_version": str(msg["MIME-Version"]),

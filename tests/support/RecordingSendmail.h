@@ -58,10 +58,11 @@ public:
     const QString& Program() const { return program_; }
 
     // What the strict reader found: header_names, from_name (and from_name_rfc2047),
-    // from_address, to, subject, mime_version, content_type, charset, transfer_encoding,
-    // has_date, body (decoded, in base64), longest_line, longest_encoded_word and
-    // longest_encoded_line (of the header lines holding an encoded word); empty,
-    // with `defect` saying why, when it refused the message.
+    // from_address (with from_local_part, unquoted, and from_domain), to, subject,
+    // mime_version, content_type, charset, transfer_encoding, has_date, body (decoded, in
+    // base64), longest_line, longest_encoded_word and longest_encoded_line (of the header
+    // lines holding an encoded word); empty, with `defect` saying why, when it refused the
+    // message.
     QJsonObject Read(QString* defect = nullptr) const
     {
         return ReadMail(QDir(folder_).filePath(QStringLiteral("message")), defect);

@@ -1,15 +1,18 @@
 // Any values as the sender's name, the subject, the recipient and the record (separated by
-// NUL bytes, which none of the first three can hold; an empty recipient is a plain one):
-// the mail composed of them, read back by GMime's parser, has exactly the header fields the
-// composer writes, each line within 998 octets and every header line but To's within 78
-// (76 for one holding an encoded word), encoded words of at most 75 characters, every
-// continuation line starting with a blank,
+// NUL bytes, which none of the first three can hold; an empty recipient is a plain one),
+// and the name again as the account the sender's address names (as a winbind CORP\john
+// or an SSSD john@corp.example): the mail composed of them, read back by GMime's parser,
+// has exactly the header fields the composer writes, each line within 998 octets and every
+// header line within 78 (76 for one holding an encoded word) but one of an address alone,
+// encoded words of at most 75 characters, every continuation line starting with a blank,
 // and gives back each value: the body exactly (a CR LF, the mail's own line break, as a
 // line feed), the display name and the subject as the values with control characters
 // dropped (a run of line breaks or tabs one blank; the name without blanks at its ends),
-// and the recipient as the one address of To.
+// the account as the local part of From's address, and the recipient as the one address
+// of To. An account that no address can carry is refused, and the mail goes from "owner".
 #include <gmime/gmime.h>
 
+#include "platform/mail/HeaderText.h"
 #include "platform/mail/MailMessage.h"
 
 #include <QByteArrayList>
@@ -54,6 +57,41 @@ QString plainText(const QString& text)
     return out;
 }
 
+// Whether an address can name `account`: printable ASCII and blanks, no "=?", not empty,
+// and its local part, quoted unless it is a dot-atom, within SMTP's 64 characters.
+bool canBeSender(const QString& account)
+{
+    if (account.isEmpty() || account.contains(QStringLiteral("=?")))
+        return false;
+    qsizetype quotedSize = 2;
+    bool dotAtom = !account.startsWith(u'.') && !account.endsWith(u'.') && !account.contains(QStringLiteral(".."));
+    for (QChar qc : account) {
+        const char16_t c = qc.unicode();
+        if (c < 0x20 || c > 0x7e)
+            return false;
+        quotedSize += c == u'\\' || c == u'"' ? 2 : 1;
+        const bool atext = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                           QStringLiteral("!#$%&'*+-/=?^_`{|}~.").contains(qc);
+        dotAtom = dotAtom && atext;
+    }
+    return (dotAtom ? account.size() : quotedSize) <= 64;
+}
+
+// The local part of an address as its reader means it: a quoted-string's characters.
+QString localPart(const QString& address)
+{
+    const QString local = address.left(address.lastIndexOf(u'@'));
+    if (!local.startsWith(u'"') || !local.endsWith(u'"') || local.size() < 2)
+        return local;
+    QString out;
+    for (qsizetype i = 1; i + 1 < local.size(); ++i) {
+        if (local[i] == u'\\')
+            ++i;
+        out += local[i];
+    }
+    return out;
+}
+
 // A display name's blanks at its ends say nothing, and readers drop them.
 QString withoutEndBlanks(QString text)
 {
@@ -76,9 +114,10 @@ template <typename T>
 using Owned = std::unique_ptr<T, Unref<T>>;
 
 // The raw lines: lengths, the header block's field names in order, its folding and its
-// encoded words.
-void checkLines(const QByteArray& message)
+// encoded words. Only a line of one address alone may be longer than 78: it cannot fold.
+void checkLines(const QByteArray& message, const QString& sender, const QString& recipient)
 {
+    const QByteArrayList alone = {sender.toLatin1(), '<' + sender.toLatin1() + '>', recipient.trimmed().toLatin1()};
     for (const QByteArray& line : message.split('\n')) {
         if (line.size() > 998)
             fault("a line longer than 998 octets", message);
@@ -101,7 +140,8 @@ void checkLines(const QByteArray& message)
         }
         if (line.contains("=?") && line.size() > 76)
             fault("a header line holding an encoded word longer than 76 characters", message);
-        if (line.size() > 78 && names.last() != "To")
+        const QByteArray value = line.startsWith(' ') ? line : line.mid(line.indexOf(':') + 1);
+        if (line.size() > 78 && !alone.contains(value.trimmed()))
             fault("a header line longer than 78 characters", message);
         for (const QByteArray& word : line.split(' ')) {
             if (word.contains("=?") && (word.size() > 75 || !word.startsWith("=?UTF-8?Q?") || !word.endsWith("?=")))
@@ -120,8 +160,8 @@ QString text(const char* value)
     return QString::fromUtf8(value != nullptr ? value : "");
 }
 
-void checkParsed(const QByteArray& message, const QString& name, const QString& recipient, const QString& subject,
-                 const QByteArray& body)
+void checkParsed(const QByteArray& message, const QString& name, const QString& account, const QString& recipient,
+                 const QString& subject, const QByteArray& body)
 {
     Owned<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(message.constData(), size_t(message.size())));
     Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
@@ -145,9 +185,11 @@ void checkParsed(const QByteArray& message, const QString& name, const QString& 
     if (internet_address_list_length(from) != 1)
         fault("From is not one address", message);
     InternetAddress* sender = internet_address_list_get_address(from, 0);
-    if (!INTERNET_ADDRESS_IS_MAILBOX(sender) ||
-        text(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(sender))) != u"owner@example.com")
-        fault("From's address is not the sender's", message);
+    if (!INTERNET_ADDRESS_IS_MAILBOX(sender))
+        fault("From is not a mailbox", message);
+    const QString address = text(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(sender)));
+    if (localPart(address) != account || !address.endsWith(QStringLiteral("@example.com")))
+        fault("From's address is not the account's at the host", message);
     if (text(internet_address_get_name(sender)) != withoutEndBlanks(plainText(name)))
         fault("the display name does not decode to the name", message);
 
@@ -209,11 +251,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString recipient = parts[2].isEmpty() ? QStringLiteral("register@example.com") : QString::fromUtf8(parts[2]);
     const QByteArray& body = parts[3];
 
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1772874330);
+    QString account = name;
+    QString sender = platform::mail::mailAddress(account, QStringLiteral("example.com"));
     QByteArray message;
-    if (!platform::mail::composeMessage(name, QStringLiteral("owner@example.com"), recipient, subject, body,
-                                        QDateTime::fromSecsSinceEpoch(1772874330), message))
-        return 0;
-    checkLines(message);
-    checkParsed(message, name, recipient, subject, body);
+    const bool accepted = platform::mail::composeMessage(name, sender, recipient, subject, body, now, message);
+    if (!accepted) {
+        account = QStringLiteral("owner");
+        sender = QStringLiteral("owner@example.com");
+        // Refused for its recipient: nothing more to read.
+        if (!platform::mail::composeMessage(name, sender, recipient, subject, body, now, message))
+            return 0;
+    }
+    if (accepted != canBeSender(name))
+        fault(accepted ? "a sender no address can carry was taken" : "an account an address can carry was refused",
+              message);
+    checkLines(message, sender, recipient);
+    checkParsed(message, name, account, recipient, subject, body);
     return 0;
 }

@@ -88,8 +88,8 @@ TEST(MailLayer, AStrictReaderFindsTheSenderTheHeadersAndTheExactBody)
         ASSERT_FALSE(read.isEmpty()) << c.name << ": " << defect.toStdString() << "\n"
                                      << sendmail.Message().toStdString();
         EXPECT_EQ(read.value("from_name_rfc2047").toString(), c.sender) << c.name;
-        EXPECT_TRUE(read.value("from_address").toString().startsWith(account() + u'@')) << c.name;
-        EXPECT_GT(read.value("from_address").toString().size(), account().size() + 1) << c.name;
+        EXPECT_EQ(read.value("from_local_part").toString(), account()) << c.name;
+        EXPECT_FALSE(read.value("from_domain").toString().isEmpty()) << c.name;
         EXPECT_EQ(read.value("to").toArray(), QJsonArray{"register@example.com"}) << c.name;
         EXPECT_EQ(read.value("subject").toString(), c.subject) << c.name;
         EXPECT_EQ(read.value("mime_version").toString(), "1.0") << c.name;
