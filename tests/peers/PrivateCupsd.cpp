@@ -50,14 +50,6 @@ bool accepts(const QString& socketPath)
     return connected;
 }
 
-void setOrUnset(const char* name, const QByteArray& value)
-{
-    if (value.isNull())
-        qunsetenv(name);
-    else
-        qputenv(name, value);
-}
-
 }  // namespace
 
 PrivateCupsd::PrivateCupsd()
@@ -110,15 +102,9 @@ PrivateCupsd::PrivateCupsd()
         ADD_FAILURE() << "cannot copy " << cupsd.toStdString() << " to " << program().toStdString();
         return;
     }
-    savedServer_ = qgetenv("CUPS_SERVER");
-    savedServerRoot_ = qgetenv("CUPS_SERVERROOT");
-    if (!qEnvironmentVariableIsSet("CUPS_SERVER"))
-        savedServer_ = QByteArray();
-    if (!qEnvironmentVariableIsSet("CUPS_SERVERROOT"))
-        savedServerRoot_ = QByteArray();
     // The client side reads no client.conf or lpoptions of the machine's.
-    qputenv("CUPS_SERVER", QFile::encodeName(socket()));
-    qputenv("CUPS_SERVERROOT", QFile::encodeName(dir_ + QStringLiteral("/client")));
+    server_.emplace("CUPS_SERVER", QFile::encodeName(socket()));
+    serverRoot_.emplace("CUPS_SERVERROOT", QFile::encodeName(dir_ + QStringLiteral("/client")));
     cupsSetServer(nullptr);
 
     daemon_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -148,8 +134,8 @@ PrivateCupsd::~PrivateCupsd()
         }
     }
     QFile::remove(program());
-    setOrUnset("CUPS_SERVER", savedServer_);
-    setOrUnset("CUPS_SERVERROOT", savedServerRoot_);
+    serverRoot_.reset();
+    server_.reset();
     cupsSetServer(nullptr);
 }
 

@@ -4,10 +4,14 @@
 // never the machine's. While it runs, this process's CUPS_SERVER and CUPS_SERVERROOT point
 // at it, so libcups here and in every program the test starts reaches only it.
 
+#include "tests/support/TestEnvironment.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
 #include <QString>
+
+#include <optional>
 
 namespace testpeers {
 
@@ -50,7 +54,7 @@ private:
     QString dir_;
     QProcess daemon_;
     bool started_ = false;
-    QByteArray savedServer_, savedServerRoot_;
+    std::optional<testsupport::ScopedEnvironmentVariable> server_, serverRoot_;
 };
 
 }  // namespace testpeers
