@@ -3,12 +3,13 @@
 
 #include "platform/mail/MailMessage.h"
 
+#include "platform/mail/GObjectOwner.h"
+
 #include "platform/mail/HeaderText.h"
 
 #include <QFile>
 #include <QSysInfo>
 
-#include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
@@ -38,17 +39,6 @@ bool plainSevenBit(const QByteArray& body)
     }
     return last != ' ' && last != '\t';
 }
-
-template <typename T>
-struct Unref {
-    void operator()(T* object) const
-    {
-        if (object != nullptr)
-            g_object_unref(object);
-    }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, Unref<T>>;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 // of To. An account that no address can carry is refused, and the mail goes from "owner".
 #include <gmime/gmime.h>
 
+#include "platform/mail/GObjectOwner.h"
 #include "platform/mail/HeaderText.h"
 #include "platform/mail/MailMessage.h"
 
@@ -23,9 +24,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace {
+
+using platform::mail::Owned;
 
 const char* const kFields[] = {"From",       "To",           "Subject",      "Date",
                                "Message-Id", "MIME-Version", "Content-Type", "Content-Transfer-Encoding"};
@@ -101,17 +103,6 @@ QString withoutEndBlanks(QString text)
         text.chop(1);
     return text;
 }
-
-template <typename T>
-struct Unref {
-    void operator()(T* object) const
-    {
-        if (object != nullptr)
-            g_object_unref(object);
-    }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, Unref<T>>;
 
 // The raw lines: lengths, the header block's field names in order, its folding and its
 // encoded words. Only a line of one address alone may be longer than 78: it cannot fold.
