@@ -196,10 +196,9 @@ void RegistrationForm::PaintMailFace(QPainter& painter, Page& page)
     for (double foldY : {366.0, 732.0}) {
         painter.drawLine(QPointF(0, foldY), QPointF(50, foldY));
         painter.drawLine(QPointF(std::min(850.0, page.width), foldY), QPointF(700 - shift, foldY));
+        painter.drawText(QPointF(700 - shift, foldY + 5 + 10), fold);
     }
     painter.restore();
-    for (double foldY : {366.0, 732.0})
-        painter.drawText(QPointF(700 - shift, foldY + 5 + 10), fold);
 
     const QString tape = prvw(3, "Tape");
     painter.setFont(formFont(10, 600));
