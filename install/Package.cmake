@@ -41,12 +41,13 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The programs' libraries come from dpkg-shlibdeps; these the programs need at run time
 # though no library names them: the page script's fonts and their matching, and the browser's
 # resources, the X11 screen-saver extension's library that the idle time loads at its first
-# use, and libcurl, which the internet layer loads at its first call. Two more come through
-# the libraries' own shlibs: the xcb platform plugin ships in libqt6gui6, and WebEngine's
-# names its helper process, libqt6webenginecore6-bin.
+# use, libcurl, which the internet layer loads at its first call, and libcups, which the print
+# layer loads when a form goes to a print queue. Two more come through the libraries' own
+# shlibs: the xcb platform plugin ships in libqt6gui6, and WebEngine's names its helper
+# process, libqt6webenginecore6-bin.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fontconfig, fonts-liberation, libqt6webengine6-data, libxss1, libcurl4 (>= ${CURL_VERSION})")
+    "fontconfig, fonts-liberation, libqt6webengine6-data, libxss1, libcurl4 (>= ${CURL_VERSION}), libcups2")
 # E-mail registration goes through a mail transfer agent's sendmail, the printed form to CUPS;
 # without them the launcher offers the other ways.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "default-mta | mail-transport-agent, cups")

@@ -45,8 +45,9 @@ TEST(ClientProcess, SingleInstanceAcrossStartsAndKills)
     ASSERT_TRUE(first.waitFor(kPublished));
     EXPECT_EQ(tryExclusiveLock(db), QByteArray("database is locked"));
 
-    // A second start ends at once, without loading the HTTP library it has no use for,
-    // and asks the first to raise its window.
+    // A second start ends at once, without loading the HTTP library it has no use for (nor
+    // the print system's, which the client never loads), and asks the first to raise its
+    // window.
     QProcessEnvironment loaderTrace;
     loaderTrace.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     const testsupport::RunResult second =
@@ -55,6 +56,7 @@ TEST(ClientProcess, SingleInstanceAcrossStartsAndKills)
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_TRUE(second.err.contains("libQt6Core.so")) << "no loader trace";
     EXPECT_FALSE(second.err.contains("libcurl.so")) << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains("libcups")) << second.err.toStdString();
     EXPECT_TRUE(first.waitFor(kRaised, 10000));
 
     // A killed first instance leaves nothing that blocks the next start.

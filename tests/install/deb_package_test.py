@@ -52,9 +52,9 @@ PROGRAMS = {PREFIX + "/" + p for p in ("OvexKelvo", "launcher", "ovex-install-hi
 ALLOWED_ROOTS = ("opt/", "etc/opt/", "etc/xdg/", "usr/share/")
 # What dpkg-shlibdeps must find (one library each program links), and what no library names.
 SHLIB_DEPENDS = ("libc6", "libstdc++6", "libqt6core6", "libqt6widgets6", "libqt6webenginewidgets6",
-                 "libsqlite3-0", "libpcre2-16-0", "libxmlrpc-epi0", "libuuid1", "libcups2")
+                 "libsqlite3-0", "libpcre2-16-0", "libxmlrpc-epi0", "libuuid1")
 RUNTIME_DEPENDS = ("fontconfig", "fonts-liberation", "libqt6webengine6-data", "libqt6webenginecore6-bin", "libqt6gui6",
-                   "libxss1", "libcurl4")
+                   "libxss1", "libcurl4", "libcups2")
 
 ARGS = None
 WORK = None

@@ -119,6 +119,7 @@ public:
         }
     }
     bool ready() const { return !x_ || !x_->display().isEmpty(); }
+    void set(const QString& name, const QString& value) { env_.insert(name, value); }
 
     Start run(const QString& program, const QStringList& args = {})
     {
@@ -145,6 +146,11 @@ QString launcherPath()
 // Each test's logins start from an empty home and registry, also when the tests share a
 // process.
 class Logins : public ::testing::TestWithParam<Session> {
+protected:
+    void SetUp() override { testsupport::isolateEnvironment(); }
+};
+
+class LoaderTracedLogins : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::isolateEnvironment(); }
 };
@@ -201,6 +207,27 @@ const Session kSessions[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, Logins, ::testing::ValuesIn(kSessions),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// libcups and its tree (GnuTLS, Kerberos, Avahi) come in only when a form goes to a print
+// queue, at most once in a machine's life: the loader maps none of it at a login, nor at a
+// first run that prints nothing.
+TEST_F(LoaderTracedLogins, NeitherALoginNorAFirstRunLoadsThePrintSystem)
+{
+    InSession session(Session::Offscreen);
+    session.set(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    testsupport::StubClient client;
+    setMachineValue(kProductKey, QStringLiteral("InstallPath"), RegValue::fromString(client.path()));
+    const Start login = session.run(launcherPath());
+    setMachineValue(kSetupKey, QStringLiteral("oobeSystem"), RegValue::fromDWord(1));
+    const Start firstRun = session.run(launcherPath());
+    EXPECT_EQ(client.waitForStart().value(1), QStringLiteral("/schedule")) << "the first run did its job";
+    for (const auto& [name, start] : {std::pair{"login", &login}, std::pair{"first run", &firstRun}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(start->exitCode, 0);
+        EXPECT_TRUE(start->err.contains("libQt6Core.so")) << "no loader trace";
+        EXPECT_FALSE(start->err.contains("libcups")) << start->err.toStdString();
+    }
+}
 
 // The peer's first run whose window must be shown: without a display it says so in one
 // line and ends with 1, leaving the first run for a login that has one; with a display

@@ -1,5 +1,6 @@
 // The print system layer handing documents to the queues of a real cupsd, started by the
 // test on a socket of its own: a job counts only when the scheduler took it.
+#include "platform/printing/CupsPrintSystem.h"
 #include "platform/printing/PrintSystem.h"
 
 #include "tests/peers/PrivateCupsd.h"
@@ -95,6 +96,43 @@ TEST(PrintSystem, NoSchedulerToReachIsAFailureThatSaysSo)
                              "cannot be reached")
                   .arg(testsupport::sandboxRoot()))
         << error.toStdString();
+}
+
+// The print system's library is loaded only when a job is handed over; one that cannot be
+// loaded, or is not libcups, fails the job as a refusing queue does, saying why, and the
+// queue never sees it.
+TEST(PrintSystem, ALibraryThatCannotBeHadFailsTheJobAndSaysWhy)
+{
+    testpeers::PrivateCupsd cupsd;
+    ASSERT_TRUE(cupsd.started());
+    ASSERT_TRUE(cupsd.addQueue(QStringLiteral("office")));
+    const QString file = testsupport::sandboxRoot() + QStringLiteral("/document.pdf");
+    testsupport::writeFile(file, kDocument);
+    const struct {
+        const char* name;
+        const char* library;
+        const char* why;
+    } cases[] = {
+        {"a library that is not there", "libovex-no-such-cups.so.2",
+         "the print system's library cannot be loaded (Cannot load library libovex-no-such-cups.so.2"},
+        {"a library that is not libcups", "libz.so.1", "has no cupsPrintFile2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::CupsPrintSystem cups{QString::fromLatin1(c.library)};
+        QString error;
+        EXPECT_EQ(cups.submitFile(QStringLiteral("office"), file, QStringLiteral("Form"), {}, &error), 0);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The print queue \"office\" did not take the job: ")))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.why))) << error.toStdString();
+    }
+    EXPECT_TRUE(cupsd.jobs().isEmpty());
+    // The machine's libcups, loaded by the same way, hands the job over.
+    QString error;
+    EXPECT_GT(
+        platform::CupsPrintSystem().submitFile(QStringLiteral("office"), file, QStringLiteral("Form"), {}, &error), 0)
+        << error.toStdString();
+    EXPECT_EQ(cupsd.jobs().size(), 1);
 }
 
 }  // namespace
