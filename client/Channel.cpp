@@ -18,7 +18,7 @@ Channel::Channel(const RecordMap& section) : fields(section)
     fields.remove(QStringLiteral("fields"));
     for (const QString& piece : SplitString(codes.trimmed(), QStringLiteral(" "))) {
         const QString code = piece.trimmed();
-        if (!code.isEmpty())
+        if (!code.isEmpty() && !fieldCodes.contains(code))
             fieldCodes << code;
     }
 }
@@ -35,7 +35,7 @@ Channel Channel::FromXmlRpc(XMLRPC_VALUE channel)
                 continue;
             for (XMLRPC_VALUE code = XMLRPC_VectorRewind(member); code; code = XMLRPC_VectorNext(member)) {
                 QString text;
-                if (XmlRpcValueText(code, &text))
+                if (XmlRpcValueText(code, &text) && !result.fieldCodes.contains(text))
                     result.fieldCodes << text;
             }
             continue;

@@ -40,7 +40,7 @@ public:
 
     RecordMap fields;        // "name", "mfgr", "title", "description" and whatever else came
     QString chnid;           // empty until first saved
-    QStringList fieldCodes;  // record fields this channel asks for, in order
+    QStringList fieldCodes;  // record fields this channel asks for, in order, each once
 };
 
 }  // namespace client

@@ -21,6 +21,25 @@ TEST(Channel, FromSectionSplitsFieldCodes)
     EXPECT_TRUE(c.chnid.isEmpty());
 }
 
+// ChannelField holds a code once per channel: a code given twice, by a registration file or
+// by the service, counts once, where it first stood.
+TEST(Channel, ARepeatedFieldCodeCountsOnce)
+{
+    EXPECT_EQ(Channel(RecordMap{{"name", "a"}, {"fields", "MODL SRNM MODL  SRNM"}}).fieldCodes,
+              QStringList({"MODL", "SRNM"}));
+    EXPECT_EQ(Channel(RecordMap{{"name", "a"}, {"fields", "MODL modl"}}).fieldCodes, QStringList({"MODL", "modl"}))
+        << "codes keep their case, as the record's keys do";
+    XMLRPC_VALUE v = modeltest::fromXml(
+        "<value><struct><member><name>name</name><value><string>a</string></value></member>"
+        "<member><name>fields</name><value><array><data><value><string>MODL</string></value>"
+        "<value><string>CTRY</string></value><value><string>MODL</string></value></data></array></value></member>"
+        "</struct></value>");
+    ASSERT_NE(v, nullptr);
+    const Channel fromService = Channel::FromXmlRpc(v);
+    XMLRPC_CleanupValue(v);
+    EXPECT_EQ(fromService.fieldCodes, QStringList({"MODL", "CTRY"}));
+}
+
 TEST(Channel, FromServiceStruct)
 {
     XMLRPC_VALUE v = modeltest::fromXml(

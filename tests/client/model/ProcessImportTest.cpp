@@ -144,6 +144,21 @@ TEST(ClientImport, DataFolder)
     EXPECT_EQ(readRows("SELECT COUNT(*) FROM RegRecord"), QStringList({"1"}));
 }
 
+// A channel that lists a code twice once rolled the whole import back, at every start, so
+// the owner never had the maker's channels, record or messages: the code counts once and
+// the rest of the file is imported as usual.
+TEST(ClientImport, AFieldCodeListedTwiceIsStoredOnceWithTheRest)
+{
+    const QString file = Database::GetFolder() + "/Ovex Kelvo.tova";
+    testsupport::writeFile(file, testsupport::readFile(modeltest::fixture("channel-lists-a-field-code-twice.tova")));
+    runClient({});
+    EXPECT_FALSE(QFile::exists(file));
+    expectTemplateStored();
+    EXPECT_EQ(readRows("SELECT c.name,f.field FROM ChannelField f JOIN Channel c ON c.chnid=f.chnid "
+                       "WHERE c.name='critical_updates' ORDER BY f.rowid"),
+              QStringList({"critical_updates|MODL", "critical_updates|SRNM"}));
+}
+
 // ---- A kill -9 during the import ----
 
 constexpr int kMessages = 3000;

@@ -1,6 +1,8 @@
 // Any bytes as a registration file, read and imported into a fresh in-memory database. The
 // import is whole or nothing: when it fails, no table holds a row and the model is as it
-// was; when it succeeds, the database holds exactly the records the model gained.
+// was; when it succeeds, the database holds exactly the records the model gained. A file the
+// reader finds sound, with one manufacturer of a four-character code, is always imported:
+// nothing it holds may make the store refuse it.
 #include "client/Database.h"
 #include "client/MfgrModel.h"
 #include "client/TovaImport.h"
@@ -65,9 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
     MfgrModel model;
     const bool imported = ImportTovaFile(model, path, db, false);
+    const QList<RecordMap> mfgrInfo = reader.GetSection(QStringLiteral("mfgrinfo"));
+    const bool sound =
+        reader.ok && mfgrInfo.size() == 1 && GetField(mfgrInfo.front(), QStringLiteral("mfgr")).size() == 4;
     const char* tables[] = {"Manufacturer", "Channel",      "ChannelField", "RegRecord",
                             "RegField",     "Subscription", "Message",      "MessageParam"};
     if (!imported) {
+        if (sound)
+            fail("a sound file was not imported");
         if (!QFile::exists(path))
             fail("a file that was not imported was deleted");
         if (!model.entries.empty() || model.importedMessages.Count() != 0)
