@@ -1,6 +1,6 @@
 #include "platform/mail/HeaderText.h"
 
-#include <QList>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
@@ -97,17 +97,20 @@ private:
     bool lineEncoded_ = false;
 };
 
-// A character as RFC 2047's Q encoding writes it in any header: letters, digits and a few
-// marks as they are, a blank as "_", everything else its UTF-8 bytes as "=XX".
-QByteArray encodedCharacter(char32_t c)
+// A character, its one or two UTF-16 units, as RFC 2047's Q encoding writes it in any
+// header: letters, digits and a few marks as they are, a blank as "_", everything else its
+// UTF-8 bytes as "=XX". The units are converted as they stand: a conversion from UTF-32
+// would take U+FEFF for a byte-order mark and drop it.
+QByteArray encodedCharacter(QStringView character)
 {
-    if (c < 0x80 && (isAsciiAlnum(char(c)) || std::strchr("!*+-/", int(c)) != nullptr) && c != 0)
+    const char16_t c = character.front().unicode();
+    if (character.size() == 1 && c < 0x80 && c != 0 &&
+        (isAsciiAlnum(char(c)) || std::strchr("!*+-/", int(c)) != nullptr))
         return QByteArray(1, char(c));
-    if (c == U' ')
+    if (c == u' ')
         return QByteArrayLiteral("_");
-    const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
     QByteArray out;
-    for (char b : bytes)
+    for (char b : character.toUtf8())
         out += '=' + QByteArray::number(quint8(b), 16).rightJustified(2, '0').toUpper();
     return out;
 }
@@ -116,18 +119,20 @@ QByteArray encodedCharacter(char32_t c)
 // the folding between two encoded words, so the text comes back exactly.
 void addEncoded(FieldWriter& writer, const QString& text)
 {
-    const QList<uint> characters = text.toUcs4();
     qsizetype i = 0;
-    while (i < characters.size()) {
+    while (i < text.size()) {
         qsizetype limit = std::min(kEncodedWordLimit, writer.room(true));
         if (limit < kWordFrame + kLongestCharacter)
             limit = kEncodedWordLimit;
         QByteArray word(kWordStart);
-        for (; i < characters.size(); ++i) {
-            const QByteArray c = encodedCharacter(char32_t(characters[i]));
+        while (i < text.size()) {
+            const qsizetype units =
+                text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+            const QByteArray c = encodedCharacter(QStringView(text).sliced(i, units));
             if (word.size() + c.size() + qsizetype(sizeof(kWordEnd) - 1) > limit)
                 break;
             word += c;
+            i += units;
         }
         word += kWordEnd;
         writer.add(word, true);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <mutex>
 #include <string>
@@ -22,6 +23,15 @@ int fail(int code, const QString& why)
     const std::lock_guard<std::mutex> lock(g_errorLock);
     g_lastError = why.toStdString();
     return code;
+}
+
+// The caller's UTF-8 text as it is: QString::fromUtf8 takes a U+FEFF at the start of a name
+// or a subject for a byte-order mark and drops it.
+QString textOf(const char* utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8 != nullptr ? utf8 : ""));
 }
 
 }  // namespace
@@ -47,7 +57,7 @@ int ovex_mail_send(const OvexMailMessage* message)
     }
     if (message == nullptr || message->recipient == nullptr)
         return fail(OVEX_MAIL_E_INVALID_RECIPS, QStringLiteral("No recipient"));
-    const QString recipient = QString::fromUtf8(message->recipient).trimmed();
+    const QString recipient = textOf(message->recipient).trimmed();
     // The address is also the program's argument: a list, or a name beside it, would mail
     // someone the To header does not name.
     if (!platform::mail::isPlainAddress(recipient))
@@ -61,10 +71,8 @@ int ovex_mail_send(const OvexMailMessage* message)
         message->body != nullptr ? QByteArray(message->body, qsizetype(message->bodyLength)) : QByteArray();
     QByteArray text;
     QString why;
-    if (!platform::mail::composeMessage(QString::fromUtf8(message->senderName ? message->senderName : ""),
-                                        platform::mail::senderAddress(), recipient,
-                                        QString::fromUtf8(message->subject ? message->subject : ""), body,
-                                        QDateTime::currentDateTime(), text, &why))
+    if (!platform::mail::composeMessage(textOf(message->senderName), platform::mail::senderAddress(), recipient,
+                                        textOf(message->subject), body, QDateTime::currentDateTime(), text, &why))
         return fail(OVEX_MAIL_E_FAILURE, why);
 
     // -oi: a line of a single dot is text, not the end; "--" keeps the address an address.

@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstdint>
 #include <cstdio>
@@ -146,9 +147,12 @@ void checkLines(const QByteArray& message, const QString& sender, const QString&
         fault("the header fields are not those the composer writes", message);
 }
 
+// UTF-8 as it is: QString::fromUtf8 would drop a U+FEFF at the start of a value.
 QString text(const char* value)
 {
-    return QString::fromUtf8(value != nullptr ? value : "");
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(value != nullptr ? value : ""));
 }
 
 void checkParsed(const QByteArray& message, const QString& name, const QString& account, const QString& recipient,
@@ -237,9 +241,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parts.append(input.mid(from));
     while (parts.size() < 4)
         parts.append(QByteArray());
-    const QString name = QString::fromUtf8(parts[0]);
-    const QString subject = QString::fromUtf8(parts[1]);
-    const QString recipient = parts[2].isEmpty() ? QStringLiteral("register@example.com") : QString::fromUtf8(parts[2]);
+    const QString name = text(parts[0].constData());
+    const QString subject = text(parts[1].constData());
+    const QString recipient = parts[2].isEmpty() ? QStringLiteral("register@example.com") : text(parts[2].constData());
     const QByteArray& body = parts[3];
 
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1772874330);

@@ -126,6 +126,8 @@ TEST(MailLayer, TypedTextStaysTextInTheHeaders)
         {"line breaks and a header typed after them", QStringLiteral("Eve\r\nBcc: victim@example.com\n\tTo: x@y"),
          QStringLiteral("Eve Bcc: victim@example.com To: x@y")},
         {"blanks doubled", QStringLiteral("Anna  Smith"), QStringLiteral("Anna  Smith")},
+        {"a zero-width no-break space, which is no byte-order mark here", QStringLiteral("a\uFEFFb"),
+         QStringLiteral("a\uFEFFb")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

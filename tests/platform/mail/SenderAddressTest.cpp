@@ -2,11 +2,10 @@
 // john@corp.example), as the composer writes it, read back by the strict reader, by GMime
 // and through the real Exim. The composer is built in, as the mail library exports only
 // its C API and takes the account from the running user.
-#include <gmime/gmime.h>
-
 #include "platform/mail/HeaderText.h"
 #include "platform/mail/MailMessage.h"
 #include "platform/process/Process.h"
+#include "tests/support/GMimeReader.h"
 #include "tests/support/PrivateExim.h"
 #include "tests/support/RecordingSendmail.h"
 
@@ -22,47 +21,6 @@ namespace {
 
 const QJsonArray kHeaderNames = {"From",       "To",           "Subject",      "Date",
                                  "Message-Id", "MIME-Version", "Content-Type", "Content-Transfer-Encoding"};
-
-// From's address as GMime reads it, and its local part as GMime's quoted-string means it.
-struct GMimeSender {
-    QString address;
-    QString localPart;
-};
-
-GMimeSender readByGMime(const QByteArray& message)
-{
-    static const bool initialized = [] {
-        g_mime_init();
-        return true;
-    }();
-    (void)initialized;
-    GMimeSender read;
-    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(message.constData(), size_t(message.size()));
-    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-    GMimeMessage* parsed = g_mime_parser_construct_message(parser, nullptr);
-    if (parsed != nullptr) {
-        InternetAddressList* from = g_mime_message_get_from(parsed);
-        if (internet_address_list_length(from) == 1 &&
-            INTERNET_ADDRESS_IS_MAILBOX(internet_address_list_get_address(from, 0))) {
-            read.address = QString::fromUtf8(internet_address_mailbox_get_addr(
-                INTERNET_ADDRESS_MAILBOX(internet_address_list_get_address(from, 0))));
-        }
-        g_object_unref(parsed);
-    }
-    g_object_unref(parser);
-    g_object_unref(stream);
-    QString local = read.address.left(read.address.lastIndexOf(u'@'));
-    if (local.size() >= 2 && local.startsWith(u'"') && local.endsWith(u'"')) {
-        for (qsizetype i = 1; i + 1 < local.size(); ++i) {
-            if (local[i] == u'\\')
-                ++i;
-            read.localPart += local[i];
-        }
-    } else {
-        read.localPart = local;
-    }
-    return read;
-}
 
 QString writeMessage(const QByteArray& message)
 {
@@ -130,7 +88,7 @@ TEST(SenderAddress, AnAccountThatIsNoDotAtomGoesQuoted)
         EXPECT_EQ(read.value("from_name_rfc2047").toString(), QStringLiteral("Þórsdóttir"));
         EXPECT_LE(read.value("longest_encoded_line").toInt(), 76);
 
-        const GMimeSender gmime = readByGMime(message);
+        const testsupport::GMimeRead gmime = testsupport::readByGMime(message);
         EXPECT_EQ(gmime.address.toStdString(), c.written.toStdString());
         EXPECT_EQ(gmime.localPart.toStdString(), c.account.toStdString());
 
