@@ -1,7 +1,9 @@
 #include "regengine/core/Field.h"
 
+#include <QTextBoundaryFinder>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine {
@@ -78,8 +80,14 @@ QString CutText(const QString& text, qsizetype n)
 {
     if (text.size() <= n)
         return text;
-    if (n > 0 && text[n - 1].isHighSurrogate())
-        --n;
+    if (n <= 0)
+        return QString();
+    // Whether the cut splits a character depends only on what comes before it and on the
+    // character at it, so the finder reads no further than that.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text.constData(), std::min(text.size(), n + 2));
+    characters.setPosition(n);
+    if (!characters.isAtBoundary())
+        n = std::max<qsizetype>(characters.toPreviousBoundary(), 0);
     return text.left(n);
 }
 

@@ -1,6 +1,7 @@
 #include "regengine/transport/MAPIMailer.h"
 
 #include "regengine/core/EngineTrace.h"
+#include "regengine/core/Field.h"
 
 #include "platform/mail/Mail.h"
 #include "platform/shell/Shell.h"
@@ -47,9 +48,9 @@ MAPIMailer::~MAPIMailer() = default;
 
 void MAPIMailer::SetAddresses(const QString& from, const QString& to, const QString& subject)
 {
-    from_ = from.left(kMaxText);
-    to_ = to.left(kMaxText);
-    subject_ = subject.left(kMaxText);
+    from_ = CutText(from, kMaxText);
+    to_ = CutText(to, kMaxText);
+    subject_ = CutText(subject, kMaxText);
     trace(QStringLiteral("Setting email From: %s"), from_);
     trace(QStringLiteral("Setting email To: %s"), to_);
     trace(QStringLiteral("Setting email Subject: %s"), subject_);

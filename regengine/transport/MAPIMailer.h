@@ -12,7 +12,8 @@ class QLibrary;
 namespace engine {
 
 // Sends the registration as a mail message through the mail library, which is loaded by
-// name on the first send and kept for the process. Texts are at most 255 characters each.
+// name on the first send and kept for the process. Texts are at most 255 UTF-16 units each,
+// cut between whole characters.
 class MAPIMailer {
 public:
     // Shows a message to the user; the window layer gives a message box, the default traces.

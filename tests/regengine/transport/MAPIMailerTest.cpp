@@ -2,6 +2,7 @@
 
 #include "platform/mail/Mail.h"
 
+#include "tests/support/GMimeReader.h"
 #include "tests/support/RecordingSendmail.h"
 
 #include <gtest/gtest.h>
@@ -92,4 +93,45 @@ TEST(MAPIMailer, TextsAreCutAt255Characters)
     EXPECT_EQ(mailer.GetFrom().size(), 255);
     EXPECT_EQ(mailer.GetTo().size(), 255);
     EXPECT_EQ(mailer.GetSubject().size(), 255);
+}
+
+// The owner's name and the subject reach the mail whole, as both a strict reader and GMime
+// read them back: the cut to 255 UTF-16 units goes between characters, never inside a
+// surrogate pair or between a letter and its combining mark, and no character is lost on
+// its way into the header's encoded words.
+TEST(MAPIMailer, TheNameAndSubjectComeBackWholeCharacters)
+{
+    testsupport::RecordingSendmail sendmail;
+    const QString grinning = QStringLiteral("\U0001F600");
+    const QString accented = QStringLiteral("e\u0301");
+    const struct Case {
+        const char* name;
+        QString typed;
+        QString sent;
+    } cases[] = {
+        {"300 ASCII letters are cut to 255", QString(300, u'a'), QString(255, u'a')},
+        {"200 letters outside the BMP keep whole pairs", grinning.repeated(200), grinning.repeated(127)},
+        {"a letter keeps its combining mark", accented.repeated(150), accented.repeated(127)},
+        {"a zero-width no-break space stays", QStringLiteral("a\uFEFFb"), QStringLiteral("a\uFEFFb")},
+        {"a zero-width no-break space first", QStringLiteral("\uFEFFZoë"), QStringLiteral("\uFEFFZoë")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sendmail.Reset();
+        MAPIMailer mailer(buildLibrary());
+        mailer.SetAddresses(c.typed, QStringLiteral("register@example.com"), c.typed);
+        EXPECT_EQ(mailer.GetFrom(), c.sent);
+        EXPECT_EQ(mailer.GetSubject(), c.sent);
+        mailer.SetBody("x\n");
+        ASSERT_TRUE(mailer.Send());
+        QString defect;
+        const QJsonObject read = sendmail.Read(&defect);
+        ASSERT_FALSE(read.isEmpty()) << defect.toStdString() << "\n" << sendmail.Message().toStdString();
+        EXPECT_EQ(read.value("from_name_rfc2047").toString(), c.sent) << sendmail.Message().toStdString();
+        EXPECT_EQ(read.value("subject").toString(), c.sent);
+        const testsupport::GMimeRead gmime = testsupport::readByGMime(sendmail.Message());
+        ASSERT_TRUE(gmime.parsed);
+        EXPECT_EQ(gmime.displayName, c.sent);
+        EXPECT_EQ(gmime.subject, c.sent);
+    }
 }
