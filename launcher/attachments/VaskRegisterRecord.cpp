@@ -7,6 +7,7 @@
 #include "regengine/core/EngineTrace.h"
 #include "regengine/core/LangCode.h"
 #include "regengine/core/QmStrStream.h"
+#include "regengine/core/RegRecordLists.h"
 #include "regengine/core/ScriptReading.h"
 #include "regengine/core/StringTableMgr.h"
 
@@ -83,7 +84,7 @@ QByteArray VaskRegisterRecord::RenderTemplate(RegWind& window, const QString& te
         if (line.startsWith(QChar(0xFEFF)))
             line = line.mid(1);
         // A tag's value may hold a line break; it must not start a line of the file's own.
-        out += RegWind::OneLine(window.SubstituteTags(line.toString(), false)).toUtf8();
+        out += RegRecordLists::RecordValue(window.SubstituteTags(line.toString(), false)).toUtf8();
         out += '\n';
     }
     return out;

@@ -252,11 +252,6 @@ void RegWind::BuildPacket()
     headerPacket_->Finish();
 }
 
-QString RegWind::OneLine(const QString& value)
-{
-    return RegRecordLists::OneLine(value);
-}
-
 void RegWind::WriteFields(QTextStream& stream, QChar separator, quint32 flags, const FieldList* list) const
 {
     if (list != nullptr) {

@@ -2,6 +2,8 @@
 
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
@@ -121,11 +123,10 @@ FieldList RegRecordLists::AssembleRecord(const FieldTagFiller& fill) const
 
 void RegRecordLists::WriteFields(QTextStream& stream, const FieldList& record, QChar separator, quint32 flags)
 {
-    const bool lineForm = separator == u'\n' || separator == u'\r';
     for (const auto& field : record) {
         if ((flags & kLeaveOutPrivate) && IsPrivateCode(field->GetCode()))
             continue;
-        const Field written(field->GetCode(), lineForm ? OneLine(field->GetValue()) : field->GetValue());
+        const Field written(field->GetCode(), RecordValue(field->GetValue(), separator == u'\t'));
         written.WriteCodeAndValue(stream, separator);
         if (separator == u'\r')
             stream << QChar(u'\n');
@@ -141,18 +142,31 @@ QString RegRecordLists::FieldsText(const FieldList& record, QChar separator, qui
     return text;
 }
 
-// The value stays on its own line and cannot start a line of its own.
-QString RegRecordLists::OneLine(const QString& value)
+QString RegRecordLists::RecordValue(const QString& value, bool keepLineBreaks)
 {
-    if (!value.contains(u'\r') && !value.contains(u'\n'))
+    enum class Written { Kept, AsBlank, Dropped };
+    const auto written = [keepLineBreaks](QChar c) {
+        if (c == u'\n' || c == u'\r' || c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029))
+            return keepLineBreaks ? Written::Kept : Written::AsBlank;
+        if (c == u'\t')
+            return Written::AsBlank;
+        return c.category() == QChar::Other_Control ? Written::Dropped : Written::Kept;
+    };
+    if (std::all_of(value.begin(), value.end(), [&](QChar c) { return written(c) == Written::Kept; }))
         return value;
     QString out;
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
-        if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n')
-            continue;
-        out += c == u'\r' || c == u'\n' ? QChar(u' ') : c;
+        switch (written(c)) {
+        case Written::Kept: out += c; break;
+        case Written::AsBlank:
+            // A CR LF is one line break, so one blank.
+            if (!(c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n'))
+                out += u' ';
+            break;
+        case Written::Dropped: break;
+        }
     }
     return out;
 }

@@ -79,12 +79,15 @@ public:
     // later list winning, with blank values, derived fields and without private codes.
     FieldList AssembleRecord(const FieldTagFiller& fill) const;
     // Writes the record as code, ':', value and the separator (a line feed follows a
-    // carriage return). A value never carries a line break into a line-separated form: each
-    // CR LF, CR or LF in it is written as one blank.
+    // carriage return). Each value is written as RecordValue gives it.
     static void WriteFields(QTextStream& stream, const FieldList& record, QChar separator, quint32 flags);
     static QString FieldsText(const FieldList& record, QChar separator, quint32 flags);
-    // `value` for a line-separated form: each CR LF, CR or LF becomes one blank.
-    static QString OneLine(const QString& value);
+    // What the record's text carries of `value`, so that it never holds a separator of the
+    // forms the record is written in (tab-separated, lines, the printed form's bar code): a
+    // tab becomes a blank, and so does each line break (CR LF, CR, LF, NEL, U+2028, U+2029)
+    // unless `keepLineBreaks` (the tab-separated form, where a value of several lines goes
+    // whole); every other control character is dropped, as typing drops it.
+    static QString RecordValue(const QString& value, bool keepLineBreaks = false);
     // Every "_nil" value becomes empty.
     static void ClearNilValues(FieldList& list);
     // ClearNilValues, then each empty value whose code has a blank value takes it.

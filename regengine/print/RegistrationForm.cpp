@@ -5,6 +5,7 @@
 #include "regengine/core/EngineTrace.h"
 #include "regengine/core/Field.h"
 #include "regengine/core/FieldList.h"
+#include "regengine/core/RegRecordLists.h"
 #include "regengine/core/StringTableMgr.h"
 
 #include "platform/resources/Resources.h"
@@ -281,7 +282,7 @@ void RegistrationForm::PaintList(QPainter& painter, QPagedPaintDevice& device, P
     for (const auto& field : *fields_) {
         if (!IsPrintableField(*field))
             continue;
-        const QString& value = field->GetValue();
+        const QString value = RegRecordLists::RecordValue(field->GetValue());
         const QString prefix = QLatin1Char('<') + PrintableCode(*field).rightJustified(4, QLatin1Char(' ')).left(4) +
                                QStringLiteral(">  ");
         qsizetype at = 0;

@@ -2,6 +2,7 @@
 
 #include "regengine/core/Field.h"
 #include "regengine/core/FieldList.h"
+#include "regengine/core/RegRecordLists.h"
 
 namespace engine {
 
@@ -28,7 +29,7 @@ QByteArray BuildRegistrationText(const FieldList& fields)
             continue;
         text += PrintableCode(*field);
         text += QLatin1Char(':');
-        text += field->GetValue();
+        text += RegRecordLists::RecordValue(field->GetValue());
         text += QLatin1Char('\t');
     }
     return text.toUtf8();

@@ -217,6 +217,37 @@ TEST(RecordAssembly, ValuesWithLineBreaksStayOnTheirLineAndReadBackInTheClient)
     EXPECT_FALSE(readRecord(QStringLiteral("NOTE:two\nlines\n")).ok) << "what a raw line break does";
 }
 
+// Whatever set a value (the script, a data source), it holds none of the record's separators
+// in any form the record is written in: a tab is a blank, and so is a line break but in the
+// tab-separated form, which keeps a value of several lines whole; every other control
+// character is dropped, as typing drops it.
+TEST(RecordAssembly, AValueNeverHoldsTheRecordsSeparators)
+{
+    auto reader = runScript(kWind);
+    RegWind* window = reader->GetWindow();
+    FieldList list;
+    list.SetField(FourCC("LNAM"), QStringLiteral("Doe\tTab"));
+    list.SetField(FourCC("NOTE"), QStringLiteral("a\x01"
+                                                 "b\x1e"
+                                                 "c\x7f"
+                                                 "d\u0085e\u2028f\r\ng"));
+    list.SetField(FourCC("NAME"), QStringLiteral("Zoë \uFEFF\U0001F600"));
+    const struct {
+        const char* name;
+        QChar separator;
+        QString text;
+    } cases[] = {
+        {"lines: the mail body and the registration file", u'\n',
+         QStringLiteral("LNAM:Doe Tab\nNOTE:abcd e f g\nNAME:Zoë \uFEFF\U0001F600\n")},
+        {"CR LF lines: the mail saved as a file", u'\r',
+         QStringLiteral("LNAM:Doe Tab\r\nNOTE:abcd e f g\r\nNAME:Zoë \uFEFF\U0001F600\r\n")},
+        {"tab-separated: the internet run", u'\t',
+         QStringLiteral("LNAM:Doe Tab\tNOTE:abcd\u0085e\u2028f\r\ng\tNAME:Zoë \uFEFF\U0001F600\t")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(window->FieldsText(c.separator, 0, &list), c.text) << c.name;
+}
+
 // The product's own script on a machine that says who it is, for a user in Austria.
 TEST(RecordAssembly, TheBuiltInScriptsRecordForTheRegistrationFile)
 {

@@ -18,6 +18,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 
 QString fixture(const char* name)
@@ -115,6 +117,40 @@ TEST(RegistrationRunsPreview, PrintToSendsThePrintedFormToAPdf)
                 QStringList{QStringLiteral("--click"), QStringLiteral("REGB"), QStringLiteral("--tree")});
     EXPECT_TRUE(cancelled.out.contains("print dialog: cancelled")) << cancelled.out.constData();
     EXPECT_TRUE(cancelled.out.contains("QmRegPage PG01"));
+}
+
+// The bar code's fields each end in a tab. A value the script sets never holds one, nor any
+// other control character: it reaches the symbol as typing would have left it, a tab or a
+// line break a blank, and every piece the symbol holds is one field.
+TEST(RegistrationRunsPreview, AValueTheScriptSetsStaysInsideItsFieldOfTheBarCode)
+{
+    QByteArray script = testsupport::readFile(fixture("printed-registration.txt"));
+    script.replace(">SETFIELD ;MTH ;BRR\n",
+                   ">SETFIELD ;MTH ;BRR\n>SETFIELD CITY Doe\tTab\n>SETFIELD NOTE a\x01"
+                   "b\x1e"
+                   "c\x7f"
+                   "d\n");
+    const QString scriptFile = QDir(testsupport::sandboxRoot()).filePath(QStringLiteral("set-values.txt"));
+    testsupport::writeFile(scriptFile, script);
+    const QString pdf = QDir(testsupport::sandboxRoot()).filePath(QStringLiteral("set-values.pdf"));
+    const auto r = preview(QStringList{scriptFile} + kTyped +
+                           QStringList{QStringLiteral("--print-to"), pdf, QStringLiteral("--click"),
+                                       QStringLiteral("REGB"), QStringLiteral("--tree")});
+    ASSERT_FALSE(r.crashed) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("QmRegPage PG02")) << r.out.constData();
+
+    const auto decoded = firstSymbol(pdf, QStringLiteral("set-values"));
+    ASSERT_TRUE(decoded.has_value()) << "no page rendered or no symbol read from it";
+    ASSERT_TRUE(decoded->endsWith('\t')) << decoded->constData();
+    const QList<QByteArray> fields = decoded->chopped(1).split('\t');
+    EXPECT_TRUE(fields.contains("CITY:Doe Tab")) << decoded->constData();
+    EXPECT_TRUE(fields.contains("NOTE:abcd")) << decoded->constData();
+    EXPECT_TRUE(fields.contains("LNAM:Quist")) << decoded->constData();
+    for (const QByteArray& field : fields) {
+        EXPECT_EQ(field.indexOf(':'), 4) << "a piece that is no field: " << field.constData();
+        EXPECT_FALSE(std::any_of(field.begin(), field.end(), [](char c) { return quint8(c) < 0x20 || c == 0x7f; }))
+            << field.toPercentEncoding().constData();
+    }
 }
 
 // --printer answers the print dialog with OK on a queue of a cupsd the test starts: the form
