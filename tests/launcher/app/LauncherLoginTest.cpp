@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -217,15 +219,28 @@ TEST_F(LoaderTracedLogins, NeitherALoginNorAFirstRunLoadsThePrintSystem)
     session.set(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     testsupport::StubClient client;
     setMachineValue(kProductKey, QStringLiteral("InstallPath"), RegValue::fromString(client.path()));
-    const Start login = session.run(launcherPath());
+    // The trace goes to files: the client the first run starts inherits the variable, and
+    // its trace written to a pipe the test has closed would end it before it starts.
+    const QString traces = testsupport::sandboxRoot() + QStringLiteral("/loader-trace");
+    QDir().mkpath(traces);
+    const auto traced = [&](const QString& name) {
+        session.set(QStringLiteral("LD_DEBUG_OUTPUT"), traces + u'/' + name);
+        const Start start = session.run(launcherPath());
+        QByteArray trace;
+        for (const QString& file : QDir(traces).entryList({name + QStringLiteral(".*")}, QDir::Files))
+            trace += testsupport::readFile(traces + u'/' + file);
+        return std::pair{start, trace};
+    };
+    const auto [login, loginTrace] = traced(QStringLiteral("login"));
     setMachineValue(kSetupKey, QStringLiteral("oobeSystem"), RegValue::fromDWord(1));
-    const Start firstRun = session.run(launcherPath());
+    const auto [firstRun, firstRunTrace] = traced(QStringLiteral("first-run"));
     EXPECT_EQ(client.waitForStart().value(1), QStringLiteral("/schedule")) << "the first run did its job";
-    for (const auto& [name, start] : {std::pair{"login", &login}, std::pair{"first run", &firstRun}}) {
+    for (const auto& [name, start, trace] :
+         {std::tuple{"login", &login, &loginTrace}, std::tuple{"first run", &firstRun, &firstRunTrace}}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(start->exitCode, 0);
-        EXPECT_TRUE(start->err.contains("libQt6Core.so")) << "no loader trace";
-        EXPECT_FALSE(start->err.contains("libcups")) << start->err.toStdString();
+        EXPECT_EQ(start->exitCode, 0) << start->err.toStdString();
+        EXPECT_TRUE(trace->contains("libQt6Core.so")) << "no loader trace";
+        EXPECT_FALSE(trace->contains("libcups")) << trace->toStdString();
     }
 }
 
