@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <mutex>
 #include <string>
@@ -23,15 +22,6 @@ int fail(int code, const QString& why)
     const std::lock_guard<std::mutex> lock(g_errorLock);
     g_lastError = why.toStdString();
     return code;
-}
-
-// The caller's UTF-8 text as it is: QString::fromUtf8 takes a U+FEFF at the start of a name
-// or a subject for a byte-order mark and drops it.
-QString textOf(const char* utf8)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return decoder(QByteArrayView(utf8 != nullptr ? utf8 : ""));
 }
 
 }  // namespace
@@ -57,7 +47,7 @@ int ovex_mail_send(const OvexMailMessage* message)
     }
     if (message == nullptr || message->recipient == nullptr)
         return fail(OVEX_MAIL_E_INVALID_RECIPS, QStringLiteral("No recipient"));
-    const QString recipient = textOf(message->recipient).trimmed();
+    const QString recipient = platform::mail::utf8Text(message->recipient).trimmed();
     // The address is also the program's argument: a list, or a name beside it, would mail
     // someone the To header does not name.
     if (!platform::mail::isPlainAddress(recipient))
@@ -71,8 +61,9 @@ int ovex_mail_send(const OvexMailMessage* message)
         message->body != nullptr ? QByteArray(message->body, qsizetype(message->bodyLength)) : QByteArray();
     QByteArray text;
     QString why;
-    if (!platform::mail::composeMessage(textOf(message->senderName), platform::mail::senderAddress(), recipient,
-                                        textOf(message->subject), body, QDateTime::currentDateTime(), text, &why))
+    if (!platform::mail::composeMessage(platform::mail::utf8Text(message->senderName), platform::mail::senderAddress(),
+                                        recipient, platform::mail::utf8Text(message->subject), body,
+                                        QDateTime::currentDateTime(), text, &why))
         return fail(OVEX_MAIL_E_FAILURE, why);
 
     // -oi: a line of a single dot is text, not the end; "--" keeps the address an address.

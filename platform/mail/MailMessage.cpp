@@ -8,6 +8,7 @@
 #include "platform/mail/HeaderText.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QSysInfo>
 
 #include <mutex>
@@ -97,6 +98,13 @@ bool composeMessage(const QString& senderName, const QString& senderAddress, con
     g_free(text);
     message = out;
     return true;
+}
+
+QString utf8Text(const char* utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8 != nullptr ? utf8 : ""));
 }
 
 QString senderAddress()

@@ -20,7 +20,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
 
 #include <cstdint>
 #include <cstdio>
@@ -147,14 +146,6 @@ void checkLines(const QByteArray& message, const QString& sender, const QString&
         fault("the header fields are not those the composer writes", message);
 }
 
-// UTF-8 as it is: QString::fromUtf8 would drop a U+FEFF at the start of a value.
-QString text(const char* value)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return decoder(QByteArrayView(value != nullptr ? value : ""));
-}
-
 void checkParsed(const QByteArray& message, const QString& name, const QString& account, const QString& recipient,
                  const QString& subject, const QByteArray& body)
 {
@@ -182,10 +173,11 @@ void checkParsed(const QByteArray& message, const QString& name, const QString& 
     InternetAddress* sender = internet_address_list_get_address(from, 0);
     if (!INTERNET_ADDRESS_IS_MAILBOX(sender))
         fault("From is not a mailbox", message);
-    const QString address = text(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(sender)));
+    const QString address =
+        platform::mail::utf8Text(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(sender)));
     if (localPart(address) != account || !address.endsWith(QStringLiteral("@example.com")))
         fault("From's address is not the account's at the host", message);
-    if (text(internet_address_get_name(sender)) != withoutEndBlanks(plainText(name)))
+    if (platform::mail::utf8Text(internet_address_get_name(sender)) != withoutEndBlanks(plainText(name)))
         fault("the display name does not decode to the name", message);
 
     InternetAddressList* to = g_mime_message_get_addresses(parsed.get(), GMIME_ADDRESS_TYPE_TO);
@@ -198,7 +190,7 @@ void checkParsed(const QByteArray& message, const QString& name, const QString& 
     if (QByteArray(written).trimmed() != recipient.trimmed().toUtf8())
         fault("To's address is not the recipient", message);
 
-    if (text(g_mime_message_get_subject(parsed.get())) != plainText(subject))
+    if (platform::mail::utf8Text(g_mime_message_get_subject(parsed.get())) != plainText(subject))
         fault("the subject does not decode to the subject", message);
 
     GMimeObject* part = g_mime_message_get_mime_part(parsed.get());
@@ -241,9 +233,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parts.append(input.mid(from));
     while (parts.size() < 4)
         parts.append(QByteArray());
-    const QString name = text(parts[0].constData());
-    const QString subject = text(parts[1].constData());
-    const QString recipient = parts[2].isEmpty() ? QStringLiteral("register@example.com") : text(parts[2].constData());
+    const QString name = platform::mail::utf8Text(parts[0].constData());
+    const QString subject = platform::mail::utf8Text(parts[1].constData());
+    const QString recipient =
+        parts[2].isEmpty() ? QStringLiteral("register@example.com") : platform::mail::utf8Text(parts[2].constData());
     const QByteArray& body = parts[3];
 
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1772874330);
