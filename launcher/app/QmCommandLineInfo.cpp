@@ -3,6 +3,7 @@
 #include "regengine/core/FieldList.h"
 
 #include "platform/text/Ascii.h"
+#include "platform/text/Cut.h"
 
 using namespace engine;
 
@@ -108,7 +109,7 @@ QStringList QmCommandLineInfo::SplitItems(const QString& argument) const
 
 void QmCommandLineInfo::ParseParam(const QString& param, bool flag, bool last)
 {
-    const QStringList items = SplitItems(param.left(kArgumentLimit));
+    const QStringList items = SplitItems(platform::cutText(param, kArgumentLimit));
     for (qsizetype n = 0; n < items.size(); ++n) {
         const QString& item = items[n];
         if (item.startsWith(kLanguage)) {
@@ -124,7 +125,7 @@ void QmCommandLineInfo::ParseParam(const QString& param, bool flag, bool last)
             // may end in an item ("/REMIND"): the location is what that reading gives, so
             // every start reads the same one.
             const qsizetype equals = item.indexOf(u'=');
-            const QString repeated = (kLocation + item.mid(equals + 1)).left(kArgumentLimit);
+            const QString repeated = platform::cutText(kLocation + item.mid(equals + 1), kArgumentLimit);
             serialNumberLocation_ = SplitItems(repeated).first().mid(kLocation.size());
             passThrough_ += QStringLiteral(" /SSI_SN_LOCATION=") + quoted(serialNumberLocation_);
         } else if (n == 0 && item.startsWith(kFlags)) {

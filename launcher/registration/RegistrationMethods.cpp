@@ -16,6 +16,7 @@
 #include "regengine/core/StringTableMgr.h"
 #include "regengine/print/PrintMeView.h"
 
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Ui.h"
 
@@ -228,7 +229,7 @@ void RegistrationMethods::OpenThankYouUrls()
     QString address;
     if (list == nullptr || !list->GetItemAsString(0, address) || address.isEmpty())
         return;
-    address.truncate(kThankYouLimit);
+    address = platform::cutText(address, kThankYouLimit);
     bool withRecord = false;
     address = window_.AddressForUser(address, false, &withRecord);
     if (const qsizetype at = address.indexOf(QStringLiteral("%u")); at >= 0) {

@@ -152,7 +152,8 @@ public:
     // page's input is collected. Inserted values are never scanned again.
     QString SubstituteTags(const QString& text, bool urlEncode) override;
     // Field tags only, in place, without collecting the page; when anything was replaced
-    // the text is cut to 1023 characters. Returns whether anything was replaced.
+    // the text is cut to 1023 characters (an encoded one before a character's escapes).
+    // Returns whether anything was replaced.
     virtual bool SubstituteFieldTags(QString& text, bool urlEncode) const;
     // The value of an application name, any letter case; empty for an unknown one.
     virtual QString GetAppValue(const QString& name) const;

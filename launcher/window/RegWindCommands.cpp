@@ -11,6 +11,7 @@
 #include "platform/nls/Nls.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Ascii.h"
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 
 #include <QCloseEvent>
@@ -121,7 +122,7 @@ int RegWind::OnNotify(QmWind* source, int code, int value)
     case RegCommand::Hyperlink:
         if (source != nullptr) {
             const std::optional<QString> stored = source->GetStoredValue();
-            OpenInShell(AddressForUser(CutText(stored ? *stored : source->GetValue(), kLinkLimit), true));
+            OpenInShell(AddressForUser(platform::cutText(stored ? *stored : source->GetValue(), kLinkLimit), true));
         }
         break;
     case QmNotify::ItemChosen:
@@ -148,7 +149,7 @@ int RegWind::OnNotify(QmWind* source, int code, int value)
             target = QString::number(value);
         } else if (source != nullptr) {
             const std::optional<QString> stored = source->GetStoredValue();
-            target = CutText(stored ? *stored : source->GetValue(), kPageTargetLimit);
+            target = platform::cutText(stored ? *stored : source->GetValue(), kPageTargetLimit);
         }
         const bool validate = validateOnForward_;
         validateOnForward_ = false;

@@ -11,8 +11,10 @@
 #include "regengine/core/EngineRegistry.h"
 #include "regengine/core/EngineTrace.h"
 #include "regengine/core/QmStringList.h"
+#include "regengine/core/ScriptReading.h"
 #include "regengine/transport/Packet.h"
 
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 
 #include <QTextStream>
@@ -181,7 +183,7 @@ bool RegWind::SubstituteFieldTags(QString& text, bool urlEncode) const
     bool replaced = false;
     const QString result = SubstituteTagText(text, urlEncode, sources, &replaced);
     if (replaced)
-        text = CutText(result, kTagResultLimit);
+        text = urlEncode ? CutUrlEncoded(result, kTagResultLimit) : platform::cutText(result, kTagResultLimit);
     return replaced;
 }
 

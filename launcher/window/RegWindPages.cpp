@@ -14,6 +14,7 @@
 #include "regengine/ui/pages/MethodPage.h"
 #include "regengine/ui/pages/QmRegPage.h"
 
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Ui.h"
 
@@ -112,7 +113,7 @@ void RegWind::GoToPage(int index)
     shownPages_.insert(page);
     PreparePage();
     page->Show(true);
-    const QString caption = CutText(page->GetValue(), kPageCaptionLimit);
+    const QString caption = platform::cutText(page->GetValue(), kPageCaptionLimit);
     if (!caption.isEmpty())
         SetText(caption);
     FocusPage(page);
@@ -181,7 +182,7 @@ void RegWind::GoToConditionalNextPage()
     QmRegPage* page = GetCurrentPage();
     if (page == nullptr || page->GetTextList().GetCount() == 0)
         return;
-    QmStrStream directive(CutText(*page->GetTextList().GetItem(0), kDirectiveLimit));
+    QmStrStream directive(platform::cutText(*page->GetTextList().GetItem(0), kDirectiveLimit));
     const QString word = ReadScriptToken(directive);
     const FourCC code(directive);
     qint32 ifSet = 0;
@@ -225,7 +226,7 @@ bool RegWind::CollectPageFields(bool validate)
     if (handled) {
         QString target;
         if (QmWind* error = page->FindByCode(kErrorControl))
-            target = CutText(error->GetValue(), kControlValueLimit);
+            target = platform::cutText(error->GetValue(), kControlValueLimit);
         previousPage_ = currentPage_;
         const bool validateForward = validateOnForward_;
         validateOnForward_ = false;
@@ -259,9 +260,9 @@ bool RegWind::CollectControls(QmWind* element, bool validate, FieldList& collect
             QString value;
             std::optional<QString> stored;
             control->GetValueAndStored(value, &stored);
-            collected.SetField(code, CutText(value, kControlValueLimit));
+            collected.SetField(code, platform::cutText(value, kControlValueLimit));
             if (stored)
-                record_.List(StoredValues).SetField(code, CutText(*stored, kControlValueLimit));
+                record_.List(StoredValues).SetField(code, platform::cutText(*stored, kControlValueLimit));
         }
         if ((control->GetFlags() & QmFlag::NoFieldDescent) == 0 && !CollectControls(control, validate, collected))
             return false;

@@ -1,5 +1,7 @@
 #include "platform/hardware/HardwareText.h"
 
+#include "platform/text/Cut.h"
+
 #include <QList>
 
 namespace platform {
@@ -41,7 +43,7 @@ std::optional<ProcessorInfo> parseCpuInfo(const QByteArray& text)
         if (!splitField(line, &key, &value))
             continue;
         if (key == "vendor_id")
-            info.vendor = QString::fromUtf8(value).left(12);
+            info.vendor = cutText(QString::fromUtf8(value), 12);
         else if (key == "model name")
             info.modelName = QString::fromUtf8(value);
         else if (key == "cpu family")
@@ -124,7 +126,7 @@ std::optional<QString> parseSoundVersion(const QByteArray& text)
         version.chop(1);
     if (version.isEmpty())
         return std::nullopt;
-    return QString::fromUtf8(version.left(64));
+    return cutTextToUtf8(QString::fromUtf8(version), 64);
 }
 
 std::optional<QString> parseCupsDefault(const QByteArray& text)

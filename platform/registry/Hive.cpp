@@ -2,6 +2,7 @@
 
 #include "platform/registry/KeyNames.h"
 #include "platform/text/Ascii.h"
+#include "platform/text/Cut.h"
 
 namespace platform {
 
@@ -26,7 +27,7 @@ QString nameProblem(const QString& name, const char* what)
     return QStringLiteral(
                "The %1 \"%2\" holds a line break, a NUL or half a character, which the hive file cannot "
                "store")
-        .arg(QLatin1String(what), name.left(60));
+        .arg(QLatin1String(what), cutText(name, 60));
 }
 
 QString keyProblem(const QString& path)
@@ -34,7 +35,7 @@ QString keyProblem(const QString& path)
     QString why = nameProblem(path, "key name");
     if (why.isEmpty())
         if (const QString limit = keyPathProblem(path); !limit.isEmpty())
-            why = QStringLiteral("The key \"%1\" cannot be stored: its %2").arg(path.left(60), limit);
+            why = QStringLiteral("The key \"%1\" cannot be stored: its %2").arg(cutText(path, 60), limit);
     return why;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/registry/KeyNames.h"
 #include "platform/text/Ascii.h"
+#include "platform/text/Cut.h"
 
 #include <QStringDecoder>
 
@@ -106,7 +107,7 @@ bool allBlank(QStringView s)
 QString snippet(QStringView s)
 {
     const QString t = s.trimmed().toString();
-    return t.size() > 40 ? t.left(40) + QStringLiteral("...") : t;
+    return t.size() > 40 ? cutText(t, 40) + QStringLiteral("...") : t;
 }
 
 // Reads a quoted name or text starting at s[pos] == '"'; leaves pos after the closing quote.

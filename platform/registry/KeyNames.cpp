@@ -1,5 +1,7 @@
 #include "platform/registry/KeyNames.h"
 
+#include "platform/text/Cut.h"
+
 namespace platform::regkeys {
 
 QString rootName(RootKey root)
@@ -33,7 +35,7 @@ QString keyPathProblem(const QString& path)
             continue;
         if (i - nameStart > Hive::kMaxKeyNameLength)
             return QStringLiteral("key name '%1...' is longer than %2 characters")
-                .arg(path.mid(nameStart, 20))
+                .arg(cutText(path.mid(nameStart), 20))
                 .arg(Hive::kMaxKeyNameLength);
         if (i < path.size() && ++levels > Hive::kMaxKeyDepth)
             return QStringLiteral("key is nested deeper than %1 levels").arg(Hive::kMaxKeyDepth);

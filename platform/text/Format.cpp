@@ -1,5 +1,7 @@
 #include "platform/text/Format.h"
 
+#include "platform/text/Cut.h"
+
 #include <QLocale>
 
 namespace platform {
@@ -244,7 +246,7 @@ QString format(const QString& pattern, std::span<const FormatArg> list)
         case u'S': {
             QString t = a.asText();
             if (s.precision >= 0)
-                t.truncate(s.precision);
+                t = cutText(t, s.precision);
             out += pad(t, s, false);
             break;
         }

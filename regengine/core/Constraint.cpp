@@ -5,6 +5,7 @@
 #include "regengine/core/ScriptReading.h"
 #include "regengine/core/StringTableMgr.h"
 
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Ui.h"
 
@@ -245,7 +246,7 @@ void Constraint::SetFlags(quint32 set, quint32 clear)
 
 void Constraint::SetCharSet(const QString& text)
 {
-    const QString limited = text.left(kCharSetTextLimit);
+    const QString limited = platform::cutText(text, kCharSetTextLimit);
     for (const QString& token : limited.split(u' ', Qt::SkipEmptyParts)) {
         if (token == u"\\") {
             SetCharRange(u' ', u' ');

@@ -1,9 +1,7 @@
 #include "regengine/core/Field.h"
 
-#include <QTextBoundaryFinder>
 #include <QTextStream>
 
-#include <algorithm>
 #include <cstring>
 
 namespace engine {
@@ -74,21 +72,6 @@ bool Field::Parse(QStringView text)
     code_ = FourCC(text.left(4));
     value_ = text.mid(5).toString();
     return true;
-}
-
-QString CutText(const QString& text, qsizetype n)
-{
-    if (text.size() <= n)
-        return text;
-    if (n <= 0)
-        return QString();
-    // Whether the cut splits a character depends only on what comes before it and on the
-    // character at it, so the finder reads no further than that.
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text.constData(), std::min(text.size(), n + 2));
-    characters.setPosition(n);
-    if (!characters.isAtBoundary())
-        n = std::max<qsizetype>(characters.toPreviousBoundary(), 0);
-    return text.left(n);
 }
 
 }  // namespace engine

@@ -51,8 +51,4 @@ private:
     QString value_;
 };
 
-// At most n UTF-16 units of `text`; a cut never splits a character, neither a surrogate
-// pair nor a letter from its combining marks, so the text may be shorter.
-QString CutText(const QString& text, qsizetype n);
-
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "regengine/core/KeyFilter.h"
 
+#include "platform/text/Cut.h"
+
 namespace engine {
 
 bool KeyFilter::MaskItem::Matches(QChar c) const
@@ -89,9 +91,7 @@ void KeyFilter::Pad(QString& text) const
 
 QString KeyFilter::Normalized(const QString& text) const
 {
-    QString out = text.isEmpty() ? picture_ : text;
-    if (out.size() > ItemCount())
-        out.truncate(ItemCount());
+    QString out = platform::cutText(text.isEmpty() ? picture_ : text, ItemCount());
     Pad(out);
     return out;
 }

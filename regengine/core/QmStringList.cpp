@@ -4,6 +4,8 @@
 #include "regengine/core/ScriptReading.h"
 #include "regengine/core/StringTableMgr.h"
 
+#include "platform/text/Cut.h"
+
 namespace engine {
 
 namespace {
@@ -63,7 +65,7 @@ QString QmStringList::GetItemText(int i, int n) const
     const QString* item = At(i);
     if (item == nullptr || n <= 0)
         return {};
-    return item->left(n - 1);
+    return platform::cutText(*item, n - 1);
 }
 
 void QmStringList::ReadItems(QmStrStream& stream)

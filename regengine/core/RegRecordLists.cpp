@@ -1,5 +1,7 @@
 #include "regengine/core/RegRecordLists.h"
 
+#include "platform/text/Cut.h"
+
 #include <QTextStream>
 
 #include <algorithm>
@@ -196,7 +198,7 @@ void RegRecordLists::AddDerivedFields(FieldList& list, const FieldTagFiller& fil
         QString text = derived->GetValue();
         if (fill)
             fill(text);
-        list.SetField(derived->GetCode(), CutText(text, kDerivedTextLimit));
+        list.SetField(derived->GetCode(), platform::cutText(text, kDerivedTextLimit));
     }
 }
 

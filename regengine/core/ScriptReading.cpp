@@ -2,6 +2,8 @@
 
 #include "regengine/core/QmStrStream.h"
 
+#include "platform/text/Cut.h"
+
 namespace engine {
 
 void SkipScriptBlanks(QmStrStream& stream)
@@ -68,6 +70,9 @@ bool ReadLineCut(QmStrStream& stream, QString& out, qsizetype n, QChar delimiter
     const bool filled = !out.isEmpty();
     if (!stream.eof()) {
         stream.clear();
+        // The character that did not fit tells whether the cut would split one.
+        if (const int next = stream.peek(); filled && next >= 0)
+            out = platform::cutText(out + QChar(char16_t(next)), out.size());
         stream.ignore(-1, delimiter);
     }
     return filled;
@@ -114,6 +119,16 @@ int hexValue(QChar c)
     return -1;
 }
 
+// The byte of the escape "%XX" at `at`, or -1 when there is none there.
+int escapedByte(QStringView text, qsizetype at)
+{
+    if (at < 0 || at + 2 >= text.size() || text[at] != u'%')
+        return -1;
+    const int high = hexValue(text[at + 1]);
+    const int low = hexValue(text[at + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
 }  // namespace
 
 void UnescapeHex(QString& text, qsizetype* length)
@@ -157,6 +172,31 @@ QString UrlEncode(QStringView text)
         }
     }
     return out;
+}
+
+QString CutUrlEncoded(const QString& text, qsizetype n)
+{
+    qsizetype end = platform::cutLength(text, n);
+    if (end == text.size())
+        return text;
+    // Not inside one escape...
+    if (escapedByte(text, end - 1) >= 0)
+        end -= 1;
+    else if (escapedByte(text, end - 2) >= 0)
+        end -= 2;
+    // ...nor between the escapes of one character: the character's lead byte, after at most
+    // three continuation bytes, says how many it has.
+    qsizetype at = end;
+    int continuation = 0;
+    while (continuation < 3 && (escapedByte(text, at - 3) & 0xC0) == 0x80) {
+        at -= 3;
+        ++continuation;
+    }
+    const int lead = escapedByte(text, at - 3);
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length > continuation + 1)
+        end = at - 3;
+    return platform::cutText(text, end);
 }
 
 }  // namespace engine

@@ -51,5 +51,8 @@ void UnescapeHex(QString& text, qsizetype* length = nullptr);
 // The text as UTF-8 with every byte other than an ASCII letter or digit written as "%XX"
 // (upper-case hexadecimal).
 QString UrlEncode(QStringView text);
+// At most n characters of a URL-encoded text, cut before the escapes of a character, never
+// among them ("%E6%97" is no character).
+QString CutUrlEncoded(const QString& text, qsizetype n);
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include "regengine/core/EngineRegistry.h"
 #include "regengine/core/ModalWait.h"
 
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Ui.h"
 
@@ -54,24 +55,24 @@ void SerialNumberMaker::SetMode(QChar letter)
 void SerialNumberMaker::SetAffixes(const QString& prefix, const QString& suffix)
 {
     if (!prefix.isNull())
-        prefix_ = prefix.left(kAffixLength);
+        prefix_ = platform::cutText(prefix, kAffixLength);
     if (!suffix.isNull())
-        suffix_ = suffix.left(kAffixLength);
+        suffix_ = platform::cutText(suffix, kAffixLength);
 }
 
 void SerialNumberMaker::SetRegistryPath(const QString& path)
 {
-    registryPath_ = path.left(kAffixLength);
+    registryPath_ = platform::cutText(path, kAffixLength);
 }
 
 void SerialNumberMaker::SetValueName(const QString& name)
 {
-    valueName_ = name.left(kValueNameLength);
+    valueName_ = platform::cutText(name, kValueNameLength);
 }
 
 void SerialNumberMaker::SetResult(const QString& result)
 {
-    result_ = result.left(kResultLength);
+    result_ = platform::cutText(result, kResultLength);
     made_ = true;
 }
 
@@ -100,13 +101,13 @@ void SerialNumberMaker::Make()
     } else if (mode == u'T' || mode == u't') {
         QString text;
         made_ = ReadRegistryValue(0, platform::RootKey::LocalMachine, prefix_ + registryPath_ + suffix_, &text);
-        result_ = text.left(kResultLength);
+        result_ = platform::cutText(text, kResultLength);
         if (!CheckMade()) {
             PostQuitWithExitCode();
             return;
         }
     }
-    result_ = (prefix_ + result_ + suffix_).left(kResultLength);
+    result_ = platform::cutText(prefix_ + result_ + suffix_, kResultLength);
 }
 
 QString SerialNumberMaker::GetResult()

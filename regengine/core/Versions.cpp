@@ -1,6 +1,7 @@
 #include "regengine/core/Versions.h"
 
 #include "platform/resources/Resources.h"
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 #include "platform/version/BrowserSource.h"
 #include "platform/version/Version.h"
@@ -141,13 +142,14 @@ void DetectBrowser()
     if (!block)
         return;
     if (const auto description = GetFileVersionString(*block, QStringLiteral("FileDescription"))) {
-        cache.name = description->left(260);
+        cache.name = platform::cutText(*description, 260);
     } else {
         const qsizetype cut = qMax(executable->lastIndexOf(u'/'), executable->lastIndexOf(u'\\'));
-        cache.name = platform::formatText(QStringLiteral("Unknown Browser (%s)"), executable->mid(cut + 1)).left(260);
+        cache.name = platform::cutText(
+            platform::formatText(QStringLiteral("Unknown Browser (%s)"), executable->mid(cut + 1)), 260);
     }
     if (const auto version = GetFileVersionString(*block, QStringLiteral("ProductVersion")))
-        cache.version = version->left(99);
+        cache.version = platform::cutText(*version, 99);
     cache.found = true;
 }
 

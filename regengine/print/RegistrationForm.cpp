@@ -9,6 +9,7 @@
 #include "regengine/core/StringTableMgr.h"
 
 #include "platform/resources/Resources.h"
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 
 #include <QFont>
@@ -107,14 +108,14 @@ int RegistrationForm::Paint(QPainter& painter, QPagedPaintDevice& device)
         barTop = std::max(154.0, 84 + 18.0 * headerLines_.size() + 18);
     }
 
-    const QByteArray text = fields_ != nullptr ? BuildRegistrationText(*fields_) : QByteArray();
-    const qsizetype kept = Utf8PrefixLength(text, 0, kFormTextCapBytes);
-    if (kept < text.size()) {
+    const QString record = fields_ != nullptr ? BuildRegistrationText(*fields_) : QString();
+    const QByteArray text = platform::cutTextToUtf8(record, kFormTextCapBytes).toUtf8();
+    if (const qsizetype whole = record.toUtf8().size(); text.size() < whole) {
         capped_ = true;
-        EngineTrace(platform::formatText(QStringLiteral("Bar codes hold %d of the record's %d bytes"), int(kept),
-                                         int(text.size())));
+        EngineTrace(platform::formatText(QStringLiteral("Bar codes hold %d of the record's %d bytes"), int(text.size()),
+                                         int(whole)));
     }
-    const QList<QByteArray> chunks = SplitUtf8Chunks(text.left(kept), kFormChunkBytes);
+    const QList<QByteArray> chunks = SplitUtf8Chunks(text, kFormChunkBytes);
     const double symbolHeight = kFormSymbolRows * kModuleHeight;
     double top = barTop;
     for (qsizetype i = 0; i < chunks.size(); ++i) {
@@ -301,7 +302,7 @@ void RegistrationForm::PaintList(QPainter& painter, QPagedPaintDevice& device, P
             int span = 1;
             while (col + span < columns && !cell(col + span, line) && value.size() - at > kValueCharsPerColumn * span)
                 ++span;
-            const qsizetype take = std::min<qsizetype>(value.size() - at, kValueCharsPerColumn * span);
+            const qsizetype take = platform::cutLength(QStringView(value).mid(at), kValueCharsPerColumn * span);
             for (int s = 0; s < span; ++s)
                 cell(col + s, line) = 1;
             const double x = kListLeft + kColumnWidth * col;

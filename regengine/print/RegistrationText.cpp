@@ -6,6 +6,24 @@
 
 namespace engine {
 
+namespace {
+
+// The longest start of `utf8` from `start` of at most `limit` bytes that ends on a character
+// boundary.
+qsizetype Utf8PrefixLength(const QByteArray& utf8, qsizetype start, qsizetype limit)
+{
+    const qsizetype left = utf8.size() - start;
+    if (left <= limit)
+        return left;
+    qsizetype end = start + limit;
+    // A continuation byte (10xxxxxx) at the cut belongs to the character before it.
+    while (end > start && (quint8(utf8.at(end)) & 0xC0) == 0x80)
+        --end;
+    return end - start;
+}
+
+}  // namespace
+
 bool IsPrintableField(const Field& field)
 {
     const char first = char(field.GetCode()[0]);
@@ -21,7 +39,7 @@ QString PrintableCode(const Field& field)
     return code;
 }
 
-QByteArray BuildRegistrationText(const FieldList& fields)
+QString BuildRegistrationText(const FieldList& fields)
 {
     QString text;
     for (const auto& field : fields) {
@@ -32,19 +50,7 @@ QByteArray BuildRegistrationText(const FieldList& fields)
         text += RegRecordLists::RecordValue(field->GetValue());
         text += QLatin1Char('\t');
     }
-    return text.toUtf8();
-}
-
-qsizetype Utf8PrefixLength(const QByteArray& utf8, qsizetype start, qsizetype limit)
-{
-    const qsizetype left = utf8.size() - start;
-    if (left <= limit)
-        return left;
-    qsizetype end = start + limit;
-    // A continuation byte (10xxxxxx) at the cut belongs to the character before it.
-    while (end > start && (quint8(utf8.at(end)) & 0xC0) == 0x80)
-        --end;
-    return end - start;
+    return text;
 }
 
 QList<QByteArray> SplitUtf8Chunks(const QByteArray& text, qsizetype chunkBytes)

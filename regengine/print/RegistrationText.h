@@ -22,14 +22,11 @@ bool IsPrintableField(const Field& field);
 // The code as "%4.4s" shows it: up to its first 0 byte.
 QString PrintableCode(const Field& field);
 
-// The bar codes' text of every printable field.
-QByteArray BuildRegistrationText(const FieldList& fields);
+// The bar codes' text of every printable field, before it goes into UTF-8.
+QString BuildRegistrationText(const FieldList& fields);
 
-// The longest start of `utf8` of at most `limit` bytes that ends on a character boundary,
-// so no character is cut in two between symbols or at the cap.
-qsizetype Utf8PrefixLength(const QByteArray& utf8, qsizetype start, qsizetype limit);
-
-// `text` cut into chunks of at most `chunkBytes`, each ending on a character boundary.
+// `text` cut into chunks of at most `chunkBytes`, each ending on a character boundary, so
+// no character is split between two symbols.
 QList<QByteArray> SplitUtf8Chunks(const QByteArray& text, qsizetype chunkBytes);
 
 }  // namespace engine

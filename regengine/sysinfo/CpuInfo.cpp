@@ -5,6 +5,7 @@
 #include "regengine/sysinfo/SysInfoSources.h"
 
 #include "platform/hardware/Hardware.h"
+#include "platform/text/Cut.h"
 
 #include <chrono>
 
@@ -111,11 +112,11 @@ quint32 GetCpuInfo(CpuInfoRecord* record)
     }
     const quint32 reported = featureBits(cpu->flags);
     if (record != nullptr) {
-        record->vendor = cpu->vendor.left(12);
+        record->vendor = platform::cutText(cpu->vendor, 12);
         record->family = signatureFamily(cpu->family);
         record->model = signatureModel(cpu->model);
         record->stepping = cpu->stepping;
-        record->name = GetCpuName(record->family, record->model, record->vendor).left(31);
+        record->name = platform::cutText(GetCpuName(record->family, record->model, record->vendor), 31);
         record->featuresReported = reported;
         // The kernel's flags are already what programs may use.
         record->featuresUsable = reported;

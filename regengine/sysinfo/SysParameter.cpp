@@ -8,6 +8,7 @@
 
 #include "platform/hardware/Hardware.h"
 #include "platform/telephony/Telephony.h"
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 #include "platform/version/Version.h"
 
@@ -24,7 +25,7 @@ QString machineString(const QString& path, const QString& name, qsizetype limit)
     QString text;
     if (key.Open(platform::RootKey::LocalMachine, path) != 0 || key.ReadString(name, &text) != 0)
         return {};
-    return text.left(limit);
+    return platform::cutText(text, limit);
 }
 
 QString directXVersion()
@@ -34,7 +35,7 @@ QString directXVersion()
         return kUnknown;
     QString version;
     key.ReadString(QStringLiteral("Version"), &version);
-    return version.left(100).mid(2);
+    return platform::cutText(version, 100).mid(2);
 }
 
 QString cpuSpecific()
@@ -298,7 +299,7 @@ void GetSysParameter(const QString& requested, QString* text, qsizetype limit)
         EngineTrace(platform::formatText(win9x ? QStringLiteral("Got 9x %s: %s") : QStringLiteral("Got NT %s: %s"),
                                          name, *text));
     }
-    *text = text->left(limit);
+    *text = platform::cutText(*text, limit);
 }
 
 long RegKeyReader::Open(platform::RootKey root, const QString& path)

@@ -1,6 +1,7 @@
 #include "regengine/transport/CountryDialer.h"
 
 #include "platform/resources/Resources.h"
+#include "platform/text/Cut.h"
 
 namespace engine {
 
@@ -23,7 +24,7 @@ void skipBlanks(QByteArrayView line, qsizetype& at)
 
 QString cut(QByteArrayView bytes, qsizetype size)
 {
-    return QString::fromUtf8(bytes).left(size);
+    return platform::cutText(QString::fromUtf8(bytes), size);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/mail/Mail.h"
 #include "platform/shell/Shell.h"
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 
 #include <QLibrary>
@@ -48,9 +49,9 @@ MAPIMailer::~MAPIMailer() = default;
 
 void MAPIMailer::SetAddresses(const QString& from, const QString& to, const QString& subject)
 {
-    from_ = CutText(from, kMaxText);
-    to_ = CutText(to, kMaxText);
-    subject_ = CutText(subject, kMaxText);
+    from_ = platform::cutText(from, kMaxText);
+    to_ = platform::cutText(to, kMaxText);
+    subject_ = platform::cutText(subject, kMaxText);
     trace(QStringLiteral("Setting email From: %s"), from_);
     trace(QStringLiteral("Setting email To: %s"), to_);
     trace(QStringLiteral("Setting email Subject: %s"), subject_);

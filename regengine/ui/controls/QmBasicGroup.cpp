@@ -4,6 +4,8 @@
 #include "regengine/core/ScriptReading.h"
 #include "regengine/ui/element/QmControl.h"
 
+#include "platform/text/Cut.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QChildEvent>
@@ -166,7 +168,7 @@ QString QmMultiGroup::GetValue() const
     QString joined;
     for (QmWind* member : GetChildren()) {
         if (member != nullptr)
-            joined += member->GetValue().left(kMemberValueLimit);
+            joined += platform::cutText(member->GetValue(), kMemberValueLimit);
     }
     return joined;
 }
@@ -180,7 +182,7 @@ void QmMultiGroup::SetTextNotify(const QString& text)
         for (QmWind* member : GetChildren()) {
             if (member == nullptr)
                 continue;
-            value = member->GetValue().left(kMemberValueLimit);
+            value = platform::cutText(member->GetValue(), kMemberValueLimit);
             if (!value.isEmpty() && QStringView(text).mid(at).startsWith(value)) {
                 found = member;
                 break;

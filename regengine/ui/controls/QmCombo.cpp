@@ -8,6 +8,7 @@
 #include "regengine/ui/controls/QmButtons.h"
 #include "regengine/ui/controls/QmCaption.h"
 
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Ui.h"
 
@@ -182,7 +183,7 @@ void QmCombo::ChooseIndex(int index)
 bool QmCombo::Validate()
 {
     Constraint* constraint = GetConstraint();
-    const QString value = GetValue().left(kValidatedLength);
+    const QString value = platform::cutText(GetValue(), kValidatedLength);
     if (auto* mfgr = dynamic_cast<MFGRConstraint*>(constraint)) {
         const QString name = GetDisplayName();
         return mfgr->Validate(value, &name);

@@ -3,6 +3,8 @@
 #include "regengine/core/Constraint.h"
 #include "regengine/core/KeyFilter.h"
 
+#include "platform/text/Cut.h"
+
 #include <QKeyEvent>
 
 namespace engine {
@@ -46,8 +48,7 @@ void QmMaskEdit::SetTextNotify(const QString& text)
 {
     QString shown = text;
     if (filter_) {
-        if (shown.size() > filter_->ItemCount())
-            shown.truncate(filter_->ItemCount());
+        shown = platform::cutText(shown, filter_->ItemCount());
         if (shown.isEmpty())
             shown = filter_->Picture();
     }

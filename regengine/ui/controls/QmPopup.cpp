@@ -5,6 +5,7 @@
 #include "regengine/core/QmRect.h"
 #include "regengine/ui/controls/QmCombo.h"
 
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 
 #include <QKeyEvent>
@@ -24,7 +25,7 @@ constexpr qsizetype kValidatedLength = 99;
 QmPopup::QmPopup(QmStrStream& script, QmWind* parent, const QmStringList& list)
     : QmPushButton(script, parent, kPopupKind)
 {
-    QString title = GetText().left(kTitleLimit);
+    QString title = platform::cutText(GetText(), kTitleLimit);
     if (title == u"_")
         title.clear();
     SetText(title);
@@ -86,7 +87,7 @@ void QmPopup::Fill(const QmStringList& list)
     }
     if (!hidden && list.GetCount() > 0)
         SetText(*list.GetItem(0));
-    noSelection_ = GetText().left(kNoSelectionLimit);
+    noSelection_ = platform::cutText(GetText(), kNoSelectionLimit);
 }
 
 QString QmPopup::MenuText(int id) const
@@ -175,7 +176,7 @@ bool QmPopup::Validate()
 {
     Constraint* constraint = GetConstraint();
     if (constraint != nullptr && (constraint->GetFlags() & ConstraintFlag::Required) &&
-        GetValue().left(kValidatedLength) == noSelection_) {
+        platform::cutText(GetValue(), kValidatedLength) == noSelection_) {
         constraint->ReportError(
             platform::formatText(ConstraintText(7, QStringLiteral("A selection must be made from the %s popup menu.")),
                                  GetDisplayName()),

@@ -5,6 +5,7 @@
 #include "regengine/core/StringTableMgr.h"
 #include "regengine/ui/display/DialogItem.h"
 
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 
 namespace engine {
@@ -48,6 +49,11 @@ bool CancelRegMgr::OnInitDialog()
             cancel->hide();
     }
     return true;
+}
+
+void CancelRegMgr::SetShortcutText(const QString& text)
+{
+    shortcutText_ = platform::cutText(text, kShortcutTextLimit);
 }
 
 void CancelRegMgr::OnCommand(int id)

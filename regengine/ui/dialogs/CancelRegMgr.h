@@ -28,7 +28,7 @@ public:
 
     void SetReminderAnswer(QChar letter) { answer_ = letter; }
     void SetLanguage(const LangCode& code) { language_ = code; }
-    void SetShortcutText(const QString& text) { shortcutText_ = text.left(kShortcutTextLimit); }
+    void SetShortcutText(const QString& text);
     void SetHideCancel(bool hide) { hideCancel_ = hide; }
     void SetShortcutName(const QString& name) { shortcutName_ = name; }
     void SetRegKey(const FourCC& code) { regKey_ = code; }

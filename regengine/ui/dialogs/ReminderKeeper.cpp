@@ -6,6 +6,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
+#include "platform/text/Cut.h"
 
 #include <QFileInfo>
 
@@ -74,7 +75,7 @@ ReminderKeeper::ReminderKeeper() : clock_(&Clock::System())
         platform::Registry::value(platform::RootKey::CurrentUser, TestValuesKeyPath(), QStringLiteral("TestVals"));
     // At most 100 bytes of UTF-16 are read, the terminator among them.
     if (value && value->type == platform::RegType::String)
-        testValues_ = value->text.left(49);
+        testValues_ = platform::cutText(value->text, 49);
 }
 
 QString ReminderKeeper::TestValuesKeyPath()

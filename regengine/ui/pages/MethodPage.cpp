@@ -4,6 +4,7 @@
 #include "regengine/ui/element/QmControl.h"
 
 #include "platform/shell/Shell.h"
+#include "platform/text/Cut.h"
 
 namespace engine {
 
@@ -35,7 +36,7 @@ void MethodPage::AddWebSite(const QString& text)
 {
     if (siteCount_ >= kMaxSites)
         return;
-    sites_[size_t(siteCount_++)] = text.left(kSiteLimit);
+    sites_[size_t(siteCount_++)] = platform::cutText(text, kSiteLimit);
 }
 
 int MethodPage::GetMethodCode(QString* code) const
@@ -85,7 +86,7 @@ int MethodPage::OnNotify(QmWind* source, int code, int value)
 // must not be able to start a program or open a local file through it.
 void MethodPage::OpenSite()
 {
-    QString site = sites_[size_t(selectedSite_)].left(kSiteBuffer);
+    QString site = platform::cutText(sites_[size_t(selectedSite_)], kSiteBuffer);
     if (substitute_)
         site = substitute_(site);
     QString error;

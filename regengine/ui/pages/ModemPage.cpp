@@ -6,6 +6,8 @@
 #include "regengine/ui/controls/QmGroupWindow.h"
 #include "regengine/ui/element/QmControl.h"
 
+#include "platform/text/Cut.h"
+
 #include <QWidget>
 
 namespace engine {
@@ -75,7 +77,7 @@ void ModemPage::ApplyOptions()
 {
     QmWind* methods = FindByCode(FourCC(";MTH"));
     if (methods != nullptr) {
-        const QString chosen = methods->GetValue().left(kMethodValueLimit);
+        const QString chosen = platform::cutText(methods->GetValue(), kMethodValueLimit);
         for (const MethodPanel& entry : kPanels)
             ShowChild(FourCC(entry.panel), chosen == QLatin1String(entry.method));
     }

@@ -481,7 +481,25 @@ TEST_F(InternetRun, TheThankYouPageGetsTheRecordOnlyOverHttps)
               QStringLiteral("http://127.0.0.1:%1/thanks?id=n=&p=").arg(plain_->port()));
 }
 
+// A thank-you address longer than the script's line is cut between whole characters, although
+// Qt 6.4's grapheme finder reports boundaries inside the emoji after Thai letters.
+TEST_F(InternetRun, ALongThankYouAddressKeepsWholeCharacters)
+{
+    const QString start = QStringLiteral("https://www.ovex.example/thanks?n=\u0E01\u0E02");
+    const QString emoji = QStringLiteral("\U0001F600");
+    const qsizetype lineLimit = 999;
+    ASSERT_EQ((lineLimit - start.size()) % 2, 1) << "the cut must fall inside a pair";
+    thankYou_ = start + emoji.repeated(600) + QStringLiteral("&port=%1");
+    bool ok = false;
+    QChar letter;
+    auto reader = Run({}, ok, letter);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(opener_.opened.size(), 1);
+    EXPECT_EQ(opener_.opened[0], QUrl(start + emoji.repeated(int((lineLimit - start.size()) / 2))));
+}
+
 // A cancel while the redirect document is on its way: no error text, nothing sent, and the
+
 // run ends as cancelled.
 TEST_F(InternetRun, ACancelDuringTheRedirectFetchShowsNoErrorText)
 {

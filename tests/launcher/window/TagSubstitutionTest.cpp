@@ -5,6 +5,8 @@
 #include "tests/launcher/window/RegWindTestSupport.h"
 #include "tests/support/FakeClock.h"
 
+#include "regengine/core/ScriptReading.h"
+
 #include "platform/shell/Shell.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +153,42 @@ TEST_F(TagSubstitution, FieldTagsOnlyInPlace)
     EXPECT_FALSE(pair.back().isHighSurrogate());
 }
 
+// The web registration address, URL-encoded and cut to 1023 characters, ends before the
+// escapes of a character, never among them: a last name of 120 CJK characters once gave an
+// address ending in "%E6". Characters of three and four bytes, behind addresses of every
+// length modulo the escapes' size, so the cut meets each position within them.
+TEST_F(TagSubstitution, AnEncodedAddressIsCutBeforeACharactersEscapes)
+{
+    const struct Case {
+        const char* name;
+        QString character;
+        int escapes;
+    } cases[] = {
+        {"CJK", QStringLiteral("\u6771"), 9},
+        {"emoji", QStringLiteral("\U0001F600"), 12},
+    };
+    for (const Case& c : cases) {
+        window_->SetFieldByKind(u'U', FourCC("LNAM"), c.character.repeated(120));
+        for (int pad = 0; pad < c.escapes; ++pad) {
+            SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(pad) + " more characters");
+            const QString start = QStringLiteral("https://reg.example/?") + QString(pad, u'p') + QStringLiteral("&n=");
+            QString address = start + QStringLiteral("<LNAM>");
+            ASSERT_TRUE(window_->SubstituteFieldTags(address, true));
+            const qsizetype whole = (1023 - start.size()) / c.escapes;
+            EXPECT_EQ(address, start + UrlEncode(c.character.repeated(int(whole))));
+        }
+    }
+
+    // Without encoding the same name is cut between whole characters.
+    window_->SetFieldByKind(u'U', FourCC("LNAM"),
+                            QStringLiteral("\u0915") + QStringLiteral("\U0001F600").repeated(600));
+    QString plain = QStringLiteral("<LNAM>");
+    ASSERT_TRUE(window_->SubstituteFieldTags(plain, false));
+    EXPECT_EQ(plain, QStringLiteral("\u0915") + QStringLiteral("\U0001F600").repeated(511));
+}
+
 TEST_F(TagSubstitution, ListSubstitutionFillsEveryItem)
+
 {
     auto reader = runScript(kScript + QStringLiteral(">LIST links\nhttp://x/<PRNM>\nplain\n<$APP.LangCode> <NAME>\n"
                                                      ">DOLISTSUBS links\n>DOLISTSUBS missing\n"));

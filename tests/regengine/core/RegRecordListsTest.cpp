@@ -62,7 +62,12 @@ TEST(RegRecordLists, ADerivedTextIsCutToItsLimitBetweenCharacters)
         {"one over", QString(limit + 1, u'a'), limit},
         {"pair across the limit", QString(limit - 1, u'a') + emoji, limit - 1},
         {"pair before the limit", QString(limit - 2, u'a') + emoji + u'b', limit},
+        // Qt 6.4's grapheme finder reports boundaries inside the pairs after these letters.
+        {"Devanagari letters before emoji", QStringLiteral("\u0915\u0916") + emoji.repeated(600), limit - 1},
+        {"Malayalam letters before emoji", QStringLiteral("\u0D15\u0D16") + emoji.repeated(600), limit - 1},
+        {"one letter longer than the limit goes whole code points", u'e' + QString(limit + 5, QChar(0x0301)), limit},
     };
+
     for (const Case& c : cases) {
         RegRecordLists lists;
         lists.List(RegRecordLists::DerivedFields).SetField(FourCC("LONG"), QStringLiteral("<X>"));

@@ -87,6 +87,16 @@ TEST(ScriptLine, OverlongLineIsCutAndTheStreamGoesOn)
     QmStrStream blanks(QStringLiteral("abc         xyz\n"));
     ASSERT_TRUE(ReadScriptLine(blanks, line, 10));
     EXPECT_EQ(line, u"abc");
+
+    // The cut keeps whole characters, also where Qt 6.4's grapheme finder, after Thai
+    // letters, reports boundaries inside the emoji's surrogate pairs.
+    const QString thai = QStringLiteral("\u0E01\u0E02");
+    const QString emoji = QStringLiteral("\U0001F600");
+    QmStrStream pairs(thai + emoji.repeated(10) + QStringLiteral("\nnext\n"));
+    ASSERT_TRUE(ReadScriptLine(pairs, line, 10));
+    EXPECT_EQ(line, thai + emoji.repeated(3));
+    ASSERT_TRUE(ReadScriptLine(pairs, line, 10));
+    EXPECT_EQ(line, u"next");
 }
 
 TEST(StrStream, GetlineRemovesCarriageReturnOnlyBeforeLineFeed)
@@ -193,6 +203,28 @@ TEST(UrlEncode, Table)
     };
     for (const Case& c : cases)
         EXPECT_EQ(UrlEncode(QString::fromUtf16(c.text)), QString::fromUtf16(c.expected));
+}
+
+// An encoded text is cut before the escapes of a character, never among them.
+TEST(CutUrlEncoded, Table)
+{
+    const struct Case {
+        const char* name;
+        QString text;
+        qsizetype limit;
+        QString expected;
+    } cases[] = {
+        {"plain text", QStringLiteral("abc"), 2, QStringLiteral("ab")},
+        {"within the limit", QStringLiteral("a%E6%97%A5"), 10, QStringLiteral("a%E6%97%A5")},
+        {"inside one escape", QStringLiteral("a%20b"), 2, QStringLiteral("a")},
+        {"after a whole escape", QStringLiteral("a%20b"), 4, QStringLiteral("a%20")},
+        {"between a character's escapes", QStringLiteral("%E6%97%A5%E6%97%A5"), 15, QStringLiteral("%E6%97%A5")},
+        {"inside the last escape of four", QStringLiteral("x%F0%9F%98%80y"), 12, QStringLiteral("x")},
+        {"after a whole character of four", QStringLiteral("x%F0%9F%98%80y"), 13, QStringLiteral("x%F0%9F%98%80")},
+        {"a percent sign that escapes nothing", QStringLiteral("100%zz%E6%97%A5"), 8, QStringLiteral("100%zz")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CutUrlEncoded(c.text, c.limit), c.expected) << c.name;
 }
 
 TEST(FindKeyword, ExactMatchOnly)

@@ -98,6 +98,21 @@ TEST(SerialNumberMaker, TextsAreCutToTheirBuffers)
     EXPECT_EQ(result, QString(39, u'p') + QStringLiteral("0000000000"));
     maker.SetResult(QString(60, u'r'));
     EXPECT_EQ(maker.GetResult().size(), 49);
+
+    // Thai letters before emoji: the cuts end between whole characters all the same.
+    const QString thai = QStringLiteral("\u0E01\u0E02");
+    const QString emoji = QStringLiteral("\U0001F600");
+    maker.SetResult(thai + emoji.repeated(40));
+    EXPECT_EQ(maker.GetResult(), thai + emoji.repeated(23));
+    ASSERT_TRUE(platform::Registry::setValue(platform::RootKey::LocalMachine, QStringLiteral("SOFTWARE\\Maker"),
+                                             QStringLiteral("Serial"),
+                                             platform::RegValue::fromString(thai + emoji.repeated(40))));
+    SerialNumberMaker fromRegistry(&clock);
+    fromRegistry.SetMode(u'R');
+    fromRegistry.SetValueName(QStringLiteral("SOFTWARE\\Maker\\Serial"));
+    fromRegistry.SetAffixes(QStringLiteral("<<"), thai + emoji.repeated(30));
+    fromRegistry.Make();
+    EXPECT_EQ(fromRegistry.GetResult(), QStringLiteral("<<") + thai + emoji.repeated(22));
 }
 
 TEST(SerialNumberMaker, RegistryModes)

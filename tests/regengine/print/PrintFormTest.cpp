@@ -146,7 +146,7 @@ TEST_F(PrintFormTest, EverySymbolDecodesBackToTheRecord)
         for (int mode : {0, 1}) {
             const PrintedForm printed = printForm(fields, {QStringLiteral("Ovex Registration")}, mode,
                                                   QStringLiteral("form%1-%2").arg(index).arg(mode));
-            const QByteArray text = BuildRegistrationText(fields);
+            const QByteArray text = BuildRegistrationText(fields).toUtf8();
             EXPECT_EQ(printed.placements.size(), c.symbols) << c.name;
             EXPECT_EQ(decodeAll(printed), text) << c.name << " mode " << mode;
             for (const auto& placement : printed.placements) {
@@ -179,10 +179,35 @@ TEST_F(PrintFormTest, ReadableListAndPrivateFields)
         EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret;
     const QByteArray barcode = decodeAll(printed);
     EXPECT_FALSE(barcode.contains("secret"));
-    EXPECT_EQ(barcode, BuildRegistrationText(fields));
+    EXPECT_EQ(barcode, BuildRegistrationText(fields).toUtf8());
+}
+
+// The list's columns take 16 characters each; a value that reaches on is cut between whole
+// characters, so no half of a surrogate pair is printed as U+FFFD. (pdftotext gives no text
+// for the whole pairs of Qt's PDF, only for the halves.)
+TEST_F(PrintFormTest, TheListCutsAValueBetweenWholeCharacters)
+{
+    const struct Case {
+        const char* name;
+        QString character;
+    } cases[] = {
+        {"emoji", QStringLiteral("\U0001F600")},
+        {"mathematical letters", QStringLiteral("\U0001D400")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldList fields;
+        fields.SetField(FourCC("FNAM"), QStringLiteral("a") + c.character.repeated(100));
+        const PrintedForm printed = printForm(fields, {}, 0, QStringLiteral("whole-%1").arg(c.name));
+        ASSERT_EQ(printed.pages, 1);
+        const QString& text = printed.pageTexts[0];
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("<FNAM> +a")))) << text.toStdString();
+        EXPECT_EQ(text.count(QChar(0xFFFD)), 0) << text.toStdString();
+    }
 }
 
 TEST_F(PrintFormTest, MailFacePrintsTheAddressAndMarks)
+
 {
     FieldList fields = recordOfBytes(100);
     const QStringList address = {QStringLiteral("Ovex Registration Center"), QStringLiteral("PO Box 4417"),
@@ -212,7 +237,7 @@ TEST_F(PrintFormTest, LongRecordsFlowOntoFurtherPages)
         ASSERT_TRUE(all.contains(QStringLiteral("value-%1 ").arg(i)) ||
                     all.contains(QStringLiteral("value-%1\n").arg(i)))
             << "field " << i;
-    EXPECT_EQ(decodeAll(printed), BuildRegistrationText(fields));
+    EXPECT_EQ(decodeAll(printed), BuildRegistrationText(fields).toUtf8());
 }
 
 // Printers cannot print at the paper's edge. Whatever page size and printable area the
@@ -260,7 +285,7 @@ TEST_F(PrintFormTest, EveryMarkLiesInsideThePrintableArea)
             EXPECT_EQ(outside, 0) << "first mark outside at " << first.x() << "," << first.y() << " px of a "
                                   << page.width() << "x" << page.height() << " page";
             EXPECT_EQ(printed.placements.size(), 3);
-            EXPECT_EQ(decodeAll(printed), BuildRegistrationText(fields));
+            EXPECT_EQ(decodeAll(printed), BuildRegistrationText(fields).toUtf8());
             if (mode != 0) {
                 const QString& text = printed.pageTexts[0];
                 EXPECT_EQ(text.count(QStringLiteral("Tape")), 3) << text.toStdString();
@@ -333,7 +358,7 @@ TEST_F(PrintFormTest, AQueueGetsTheFormAsAJobOrThePrintFails)
         for (const QImage& page : printed.pageImages)
             EXPECT_EQ(page.size(), QSize(2480, 3509));
         EXPECT_TRUE(printed.pageTexts[0].contains(QStringLiteral("Please mail to:")));
-        EXPECT_EQ(decodeAll(printed), BuildRegistrationText(fields));
+        EXPECT_EQ(decodeAll(printed), BuildRegistrationText(fields).toUtf8());
         ++index;
     }
 }

@@ -298,7 +298,29 @@ TEST_F(SysInfo, RegistryBackedParameters)
     EXPECT_EQ(length, 13);
 }
 
+// A letter of a Brahmic script before emoji leads Qt 6.4's grapheme finder to report
+// boundaries inside surrogate pairs; each limit still ends between whole characters.
+TEST_F(SysInfo, ParametersAreCutBetweenWholeCharacters)
+{
+    const QString devanagari = QStringLiteral("\u0915\u0916\u0917");
+    const QString emoji = QStringLiteral("\U0001F600");
+    hw->display =
+        platform::DisplayDevice{QStringLiteral("card"), devanagari + emoji.repeated(200), QString(), QString()};
+    EXPECT_EQ(param("VIDMON"), devanagari + emoji.repeated(98));
+
+    platform::Registry::setValue(
+        platform::RootKey::LocalMachine, QStringLiteral("Hardware\\Description\\System\\CentralProcessor\\0"),
+        QStringLiteral("ProcessorNameString"), platform::RegValue::fromString(devanagari + emoji.repeated(200)));
+    EXPECT_EQ(param("CPUTYPESPECIFIC"), devanagari + emoji.repeated(98));
+
+    platform::Registry::setValue(platform::RootKey::LocalMachine, QStringLiteral("SOFTWARE\\Microsoft\\DirectX"),
+                                 QStringLiteral("Version"),
+                                 platform::RegValue::fromString(QStringLiteral("4.\u0915") + emoji.repeated(60)));
+    EXPECT_EQ(param("DIRECTX"), QStringLiteral("\u0915") + emoji.repeated(48));
+}
+
 TEST_F(SysInfo, OsNamesAndThe95Family)
+
 {
     const OsVersionRecord xp{5, 1, 2600, 2, QStringLiteral("Service Pack 2")};
     EXPECT_EQ(GetOsName(xp), QStringLiteral("Windows XP Service Pack 2"));

@@ -112,6 +112,16 @@ TEST(MAPIMailer, TheNameAndSubjectComeBackWholeCharacters)
         {"300 ASCII letters are cut to 255", QString(300, u'a'), QString(255, u'a')},
         {"200 letters outside the BMP keep whole pairs", grinning.repeated(200), grinning.repeated(127)},
         {"a letter keeps its combining mark", accented.repeated(150), accented.repeated(127)},
+        // Qt 6.4's grapheme finder reports boundaries inside the pairs after these letters.
+        {"two Devanagari letters and 200 emoji", QStringLiteral("\u0915\u0916") + grinning.repeated(200),
+         QStringLiteral("\u0915\u0916") + grinning.repeated(126)},
+        {"two Thai letters and 200 mathematical letters",
+         QStringLiteral("\u0E01\u0E02") + QStringLiteral("\U0001D400").repeated(200),
+         QStringLiteral("\u0E01\u0E02") + QStringLiteral("\U0001D400").repeated(126)},
+        // A name one cluster longer than the limit is cut at a code point, never to nothing:
+        // an empty name or subject would refuse the registration.
+        {"a letter with 255 combining accents", u'e' + QString(255, QChar(0x0301)), u'e' + QString(254, QChar(0x0301))},
+
         {"a zero-width no-break space stays", QStringLiteral("a\uFEFFb"), QStringLiteral("a\uFEFFb")},
         {"a zero-width no-break space first", QStringLiteral("\uFEFFZoë"), QStringLiteral("\uFEFFZoë")},
     };

@@ -231,6 +231,15 @@ TEST(MultiGroup, JoinsValuesAndSwitchesMembersOnByText)
     group->SetTextNotify(QStringLiteral("efab"));
     EXPECT_EQ(ef->Value(), 1);
     EXPECT_EQ(ab->Value(), 0);
+
+    // A member's value joins the group's cut to 256 units, between whole characters even where
+    // Qt 6.4's grapheme finder, after a Myanmar letter, reports boundaries inside emoji.
+    auto* wide = new TestCheck(group, "M-WI");
+    const QString myanmar = QStringLiteral("\u1000");
+    const QString emoji = QStringLiteral("\U0001F600");
+    wide->setText(myanmar + emoji.repeated(200));
+    wide->SetValue(1);
+    EXPECT_EQ(group->GetValue(), QStringLiteral("ef") + myanmar + emoji.repeated(127));
 }
 
 TEST(BoxAndRule, CaptionsAndPainting)

@@ -189,7 +189,19 @@ struct ModemFixture {
     bool enabled(QmWind* w) { return w->GetWindow()->isEnabled(); }
 };
 
+// Thai letters before emoji mislead Qt 6.4's grapheme finder; the cut keeps whole pairs.
+TEST(MethodPage, ASiteIsCutBetweenWholeCharacters)
+{
+    RecordingWindow window;
+    auto* page = makePage<MethodPage>(&window);
+    const QString start = QStringLiteral("https://example.com/?n=\u0E01\u0E02");
+    const QString emoji = QStringLiteral("\U0001F600");
+    page->AddWebSite(start + emoji.repeated(300));
+    EXPECT_EQ(page->GetSite(0), start + emoji.repeated(243));
+}
+
 TEST(ModemPage, ThePanelOfTheChosenMethodShows)
+
 {
     struct Case {
         const char* method;

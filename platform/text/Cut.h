@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace platform {
+
+// The one cut of a text to a limit. It ends between whole characters: never inside a
+// surrogate pair, and, where the text allows, never between a letter and its combining
+// marks, so the result may be shorter than the limit. It never empties a text that has
+// anything to keep: when the first character is itself longer than the limit, the cut falls
+// at the last whole code point before the limit instead.
+
+// How many UTF-16 units of `text` a cut to at most `n` units keeps.
+qsizetype cutLength(QStringView text, qsizetype n);
+// At most `n` UTF-16 units of `text`.
+QString cutText(const QString& text, qsizetype n);
+// At most `bytes` bytes of `text` in UTF-8.
+QString cutTextToUtf8(const QString& text, qsizetype bytes);
+
+}  // namespace platform
