@@ -15,6 +15,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Ascii.h"
+#include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 
 #include <QDateTime>
@@ -29,6 +30,23 @@ namespace {
 
 const QString kFieldsMarker = QStringLiteral("<<fields>>");
 const QString kInstallPathValue = QStringLiteral("InstallPath");
+// The format's longest line: the client refuses a whole file that holds a longer one.
+constexpr qsizetype kMaxLineBytes = 2047;
+
+// One line of the file and its line feed; a line too long for the format is cut, at a whole
+// character, so that the rest of the record still reaches the client.
+void writeLine(QByteArray& out, const QString& line)
+{
+    QByteArray bytes = line.toUtf8();
+    if (bytes.size() > kMaxLineBytes) {
+        const qsizetype colon = line.indexOf(u':');
+        EngineTrace(platform::formatText(QStringLiteral("Registration file: the value of %s was cut to fit a line"),
+                                         platform::cutText(colon < 0 ? line : line.left(colon), 32)));
+        bytes = platform::cutTextToUtf8(line, kMaxLineBytes).toUtf8();
+    }
+    out += bytes;
+    out += '\n';
+}
 
 // The product name comes from the script (or a downloaded one); the file it names must be
 // a plain, visible file of the data folder: no separator to leave it, no leading dot that
@@ -78,14 +96,16 @@ QByteArray VaskRegisterRecord::RenderTemplate(RegWind& window, const QString& te
         if (line.endsWith(u'\r'))
             line.chop(1);
         if (platform::asciiLower(line.trimmed().toString()) == kFieldsMarker) {
-            out += window.FieldsText(u'\n', RegWind::kLeaveOutPrivate).toUtf8();
+            // One line a field: the record's line form holds no line break within a value.
+            const QString fields = window.FieldsText(u'\n', RegWind::kLeaveOutPrivate);
+            for (const QString& field : fields.split(u'\n', Qt::SkipEmptyParts))
+                writeLine(out, field);
             continue;
         }
         if (line.startsWith(QChar(0xFEFF)))
             line = line.mid(1);
         // A tag's value may hold a line break; it must not start a line of the file's own.
-        out += RegRecordLists::RecordValue(window.SubstituteTags(line.toString(), false)).toUtf8();
-        out += '\n';
+        writeLine(out, RegRecordLists::RecordValue(window.SubstituteTags(line.toString(), false)));
     }
     return out;
 }

@@ -153,6 +153,24 @@ TEST(VaskTemplate, ALineBreakInAValueStaysOnItsLine)
     EXPECT_FALSE(record.contains(">EndRecord"));
 }
 
+// The client's reader refuses a whole file with a line over 2047 bytes; a longer value, in the
+// record or in a line of the template, is cut at a whole character so that its line fits.
+TEST(VaskTemplate, ALineLongerThanTheFormatHoldsIsCutAtAWholeCharacter)
+{
+    ScriptWindow script(firstRunFields());
+    const QString emoji = QStringLiteral("\U0001F600");
+    script.window().SetFieldValue(FourCC("NOTE"), emoji.repeated(600));
+    script.window().BuildPacket();
+    // "note:" or "NOTE:" and 510 characters of four bytes: 2045 bytes.
+    const QByteArray kept = emoji.repeated(510).toUtf8();
+    EXPECT_EQ(VaskRegisterRecord::RenderTemplate(script.window(), QStringLiteral("note:<NOTE>\n")),
+              "note:" + kept + '\n');
+    const QList<QByteArray> record =
+        VaskRegisterRecord::RenderTemplate(script.window(), QStringLiteral("<<FIELDS>>")).split('\n');
+    EXPECT_TRUE(record.contains("NOTE:" + kept));
+    EXPECT_TRUE(record.contains("MODL:Kelvo Book 14")) << "the other fields are written whole";
+}
+
 class VaskHandOff : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { LangCode::SetCurrent(LangCode("XT")); }

@@ -11,6 +11,7 @@
 #include "tests/peers/Peers.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/Processes.h"
+#include "tests/support/SqliteProbe.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "platform/registry/Registry.h"
@@ -98,6 +99,44 @@ TEST_F(HandOff, FirstRunWritesTheRegistrationFileAndSchedulesTheClient)
     const QDateTime at = QDateTime::fromString(client[2], QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     ASSERT_TRUE(at.isValid()) << client[2].toStdString();
     EXPECT_LE(qAbs(started.addSecs(336 * 3600).secsTo(at)), 60) << client[2].toStdString();
+}
+
+// A machine whose model name is longer than a line of the registration file may be: the
+// launcher cuts the value, at a whole character, so that its line fits, and says so; the
+// client then imports the file instead of refusing it at every start.
+TEST_F(HandOff, AModelNameTooLongForItsLineIsCutAndTheClientImportsTheFile)
+{
+    const QString dmi = testsupport::sandboxRoot() + QStringLiteral("/dmi");
+    ASSERT_TRUE(QDir().mkpath(dmi));
+    const QDir laptop(testsupport::fixturePath(QStringLiteral("dmi/laptop")));
+    for (const QString& name : laptop.entryList(QDir::Files))
+        testsupport::writeFile(dmi + u'/' + name, testsupport::readFile(laptop.filePath(name)));
+    const QString cjk = QString(QChar(0x4E2D));
+    testsupport::writeFile(dmi + QStringLiteral("/product_name"),
+                           (QStringLiteral("Kelvo ") + cjk.repeated(800)).toUtf8() + '\n');
+    QProcessEnvironment env = launcherEnv();
+    env.insert(QStringLiteral("OVEX_DMI_DIR"), dmi);
+    const testsupport::RunResult r =
+        testsupport::runProgram(testsupport::programPath(QStringLiteral("launcher")), {}, env);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("the value of MODL was cut")) << r.err.toStdString();
+    const QByteArray file = testsupport::readFile(registrationFile());
+    for (const QByteArray& line : file.split('\n'))
+        EXPECT_LE(line.size(), 2047) << line.left(40).toStdString();
+    // "MODL:", "Kelvo " and as many three-byte characters as fit in 2047 bytes.
+    const QString kept = QStringLiteral("Kelvo ") + cjk.repeated(678);
+
+    testsupport::TracedProgram client(testsupport::programPath(QStringLiteral("OvexKelvo")),
+                                      QStringLiteral("ovex.client.info=true"));
+    client.start();
+    ASSERT_TRUE(client.waitFor("Message window published")) << client.err().toStdString();
+    ASSERT_TRUE(client.terminate());
+    EXPECT_FALSE(QFile::exists(registrationFile())) << "imported files are deleted";
+    EXPECT_EQ(testsupport::readRows(dataFolder() + QStringLiteral("/brevant.dat"),
+                                    "SELECT value FROM RegField WHERE field='MODL'"),
+              QStringList{kept});
+    EXPECT_EQ(testsupport::readRows(dataFolder() + QStringLiteral("/brevant.dat"), "SELECT COUNT(*) FROM Channel"),
+              QStringList{QStringLiteral("3")});
 }
 
 TEST_F(HandOff, ASecondRunWritesNothingAndStartsNothing)
