@@ -47,7 +47,8 @@ QString BuildRegistrationText(const FieldList& fields)
             continue;
         text += PrintableCode(*field);
         text += QLatin1Char(':');
-        text += RegRecordLists::RecordValue(field->GetValue());
+        // Only a tab separates the fields here, so a value keeps its line breaks.
+        text += RegRecordLists::RecordValue(field->GetValue(), true);
         text += QLatin1Char('\t');
     }
     return text;

@@ -120,8 +120,8 @@ TEST(RegistrationRunsPreview, PrintToSendsThePrintedFormToAPdf)
 }
 
 // The bar code's fields each end in a tab. A value the script sets never holds one, nor any
-// other control character: it reaches the symbol as typing would have left it, a tab or a
-// line break a blank, and every piece the symbol holds is one field.
+// other control character but a line break: it reaches the symbol as typing would have left
+// it, a tab a blank, and every piece the symbol holds is one field.
 TEST(RegistrationRunsPreview, AValueTheScriptSetsStaysInsideItsFieldOfTheBarCode)
 {
     QByteArray script = testsupport::readFile(fixture("printed-registration.txt"));
@@ -151,6 +151,29 @@ TEST(RegistrationRunsPreview, AValueTheScriptSetsStaysInsideItsFieldOfTheBarCode
         EXPECT_FALSE(std::any_of(field.begin(), field.end(), [](char c) { return quint8(c) < 0x20 || c == 0x7f; }))
             << field.toPercentEncoding().constData();
     }
+}
+
+// Only a tab separates the bar code's fields, so a note typed on two lines of a multi-line
+// edit keeps its line break there, as the tab-separated record sent to the server does.
+TEST(RegistrationRunsPreview, ALineBreakTypedIntoANoteStaysInTheBarCode)
+{
+    QByteArray script = testsupport::readFile(fixture("printed-registration.txt"));
+    script.replace(">PUSHBUTTON REGB", ">EDIT NOTE 150 66 220 60 _\n>PUSHBUTTON REGB");
+    const QString scriptFile = QDir(testsupport::sandboxRoot()).filePath(QStringLiteral("typed-note.txt"));
+    testsupport::writeFile(scriptFile, script);
+    const QString pdf = QDir(testsupport::sandboxRoot()).filePath(QStringLiteral("typed-note.pdf"));
+    const auto r = preview(QStringList{scriptFile} + kTyped +
+                           QStringList{QStringLiteral("--set"), QStringLiteral("NOTE=first line\nsecond line"),
+                                       QStringLiteral("--print-to"), pdf, QStringLiteral("--click"),
+                                       QStringLiteral("REGB"), QStringLiteral("--tree")});
+    ASSERT_FALSE(r.crashed) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("QmRegPage PG02")) << r.out.constData();
+
+    const auto decoded = firstSymbol(pdf, QStringLiteral("typed-note"));
+    ASSERT_TRUE(decoded.has_value()) << "no page rendered or no symbol read from it";
+    const QList<QByteArray> fields = decoded->chopped(1).split('\t');
+    EXPECT_TRUE(fields.contains("NOTE:first line\nsecond line")) << decoded->constData();
+    EXPECT_TRUE(fields.contains("LNAM:Quist")) << decoded->constData();
 }
 
 // --printer answers the print dialog with OK on a queue of a cupsd the test starts: the form
