@@ -5,6 +5,7 @@
 #include "regengine/core/FourCC.h"
 #include "regengine/core/QmPrefFile.h"
 #include "regengine/core/QmStringList.h"
+#include "regengine/core/RegRecordLists.h"
 
 #include "platform/shell/Shell.h"
 #include "platform/text/Format.h"
@@ -19,7 +20,8 @@ QByteArray PrivatePrefsText(const FieldList& pageFields, const QmStringList* lis
     auto line = [&](const FourCC& code) {
         text += FieldCodeToString(code);
         text += QLatin1Char(':');
-        text += pageFields.GetField(code);
+        // One line a field: a value's own line break would start another, read as a field.
+        text += RegRecordLists::RecordValue(pageFields.GetField(code));
         text += QStringLiteral("\r\n");
     };
     if (list != nullptr) {

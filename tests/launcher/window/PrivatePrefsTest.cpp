@@ -57,6 +57,27 @@ TEST(PrivatePrefs, ListedFieldsAsLatin1LinesWithCrLf)
     EXPECT_FALSE(launcher::SavePrivatePrefs(QString(), pageFields(), nullptr));
 }
 
+// The file is one line a field; a value's own line break would start a line that reads as
+// another field (a multi-line address forging the serial number). Read back line by line,
+// it gives each listed field once, with its value as the record's line form writes it.
+TEST(PrivatePrefs, AValueNeverSplitsItsLine)
+{
+    FieldList fields = pageFields();
+    fields.SetField(FourCC("ADDR"), QStringLiteral("1 Main St\nSRNM:FORGED-0001"));
+    fields.SetField(FourCC("NOTE"), QStringLiteral("a\r\nb\rc\td\x01"));
+    QmStringList list;
+    for (const char* code : {"ADDR", "NOTE", "SRNM"})
+        list.AddString(QString::fromLatin1(code));
+    ASSERT_TRUE(launcher::SavePrivatePrefs(QStringLiteral("private.txt"), fields, &list));
+    const QByteArray text = engineFile(QStringLiteral("private.txt"));
+    ASSERT_TRUE(text.endsWith("\r\n")) << text.constData();
+    QList<QByteArray> read;
+    for (const QByteArray& line : text.chopped(2).split('\n'))
+        read << (line.endsWith('\r') ? line.chopped(1) : line);
+    EXPECT_EQ(read, (QList<QByteArray>{"ADDR:1 Main St SRNM:FORGED-0001", "NOTE:a b c d", "SRNM:SN-1234"}))
+        << text.constData();
+}
+
 // A name from the page script can never put the file outside the engine folder.
 TEST(PrivatePrefs, NameCannotLeaveTheEngineFolder)
 {
