@@ -38,11 +38,16 @@ QString quoted(const QString& value)
     return out;
 }
 
-bool isEightBit(QStringView text)
+// A code is four bytes, and a character past U+00FF would narrow to another one (U+0150 to
+// "P"), so the product-code guard would not see the code that is set. A control character
+// or ':' would split the record where the code is written ("A<TAB>BC:x" reads as the fields
+// "A" and "BC:x").
+bool isFieldCode(QStringView code)
 {
-    for (const QChar c : text)
-        if (c.unicode() > 0xFF)
+    for (const QChar c : code) {
+        if (c.unicode() > 0xFF || c == u':' || c.category() == QChar::Other_Control)
             return false;
+    }
     return true;
 }
 
@@ -133,10 +138,9 @@ void QmCommandLineInfo::ParseParam(const QString& param, bool flag, bool last)
         } else if (const int word = FindCommandWord(item); word >= 0) {
             mode_ = word;
         } else if (fields_ != nullptr && isFieldItem(item)) {
-            // The product code is the installation's; a command line may not change it. A code
-            // is four bytes, and a character past U+00FF would narrow to another one (U+0150
-            // to "P"), so the guard would not see the code that is set: such an item is dropped.
-            if (item.contains(QStringLiteral("PROD")) || !isEightBit(QStringView(item).left(4)))
+            // The product code is the installation's; a command line may not change it. An
+            // item whose code is no field code is dropped as well.
+            if (item.contains(QStringLiteral("PROD")) || !isFieldCode(QStringView(item).left(4)))
                 continue;
             const QString code = item.left(4);
             const QString value = item.mid(5);

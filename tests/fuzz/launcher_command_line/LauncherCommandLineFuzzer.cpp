@@ -1,7 +1,8 @@
 // Any bytes as the launcher's command line, one argument a line (UTF-8). The product code
-// is the installation's: no argument may set a PROD field, however its code is written,
-// and every field that is set is repeated in the pass-through text, which a reminder start
-// reads back into the same fields and serial-number location.
+// is the installation's: no argument may set a PROD field, however its code is written; no
+// code set holds a control character or ":", which would split the record where the code is
+// written; and every field that is set is repeated in the pass-through text, which a
+// reminder start reads back into the same fields and serial-number location.
 #include "launcher/app/QmCommandLineInfo.h"
 
 #include "regengine/core/FieldList.h"
@@ -27,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (field->GetCode() == FourCC("PROD")) {
             std::fprintf(stderr, "the command line set the product code\n");
             std::abort();
+        }
+        for (const QChar c : FieldCodeToString(field->GetCode())) {
+            if (c == u':' || c.category() == QChar::Other_Control) {
+                std::fprintf(stderr, "a field code would split the record where it is written\n");
+                std::abort();
+            }
         }
         if (!info.GetPassThrough().contains(u'/' + FieldCodeToString(field->GetCode()) + u'=')) {
             std::fprintf(stderr, "a field set is missing from the pass-through text\n");

@@ -71,6 +71,20 @@ const std::string kLongLocationArgument = "=SSI_SN_LOCATION=" + std::string(224,
 const std::string kLongLocation = "SSI_SN_LOCATION=" + std::string(223, 'a');
 const std::string kLongLocationPassThrough = " /SSI_SN_LOCATION=\"" + kLongLocation + '"';
 
+std::string repeated(const std::string& text, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += text;
+    return out;
+}
+
+// "NOTE=", a Thai letter and 200 emoji: 255 units would end inside the 125th emoji's pair.
+const std::string kThai = "\u0e01";
+const std::string kLongThaiArgument = "NOTE=" + kThai + repeated("\U0001F600", 200);
+const std::string kCutThaiValue = kThai + repeated("\U0001F600", 124);
+const std::string kCutThaiPassThrough = "/NOTE=\"" + kCutThaiValue + '"';
+
 const Case kCases[] = {
     {.name = "nothing", .argv = {}},
     {.name = "language_letters_only", .argv = {"language=fr1"}, .language = "fr"},
@@ -97,6 +111,14 @@ const Case kCases[] = {
      .argv = {"MOD\u0141=x", "MODL=y"},
      .fields = {{"MODL", "y"}},
      .passThrough = "/MODL=\"y\""},
+    // A control character or ':' in a code would split the record where the code is written.
+    {.name = "code_holding_a_tab_refused",
+     .argv = {"/A\tBC=x", "MODL=y"},
+     .fields = {{"MODL", "y"}},
+     .passThrough = "/MODL=\"y\""},
+    {.name = "code_holding_a_colon_refused", .argv = {"A:BC=x"}},
+    {.name = "code_holding_a_line_feed_refused", .argv = {"AB\nC=x"}},
+    {.name = "code_holding_a_c1_control_refused", .argv = {"AB\u0085C=x"}},
     {.name = "latin1_code_kept",
      .argv = {"\u00c4BCD=1"},
      .fields = {{"\u00c4BCD", "1"}},
@@ -137,6 +159,11 @@ const Case kCases[] = {
      .location = "x",
      .fields = {{"MODL", "m"}},
      .passThrough = "/MODL=\"m\" /SSI_SN_LOCATION=\"x\""},
+    // Only 255 characters are read; the cut keeps the emoji after Thai letters whole.
+    {.name = "value_cut_between_whole_characters",
+     .argv = {kLongThaiArgument.c_str()},
+     .fields = {{"NOTE", kCutThaiValue}},
+     .passThrough = kCutThaiPassThrough.c_str()},
     {.name = "serial_number_location_cut_to_what_its_pass_through_carries",
      .argv = {kLongLocationArgument.c_str()},
      .location = kLongLocation.c_str(),
