@@ -70,9 +70,9 @@ bool ReadLineCut(QmStrStream& stream, QString& out, qsizetype n, QChar delimiter
     const bool filled = !out.isEmpty();
     if (!stream.eof()) {
         stream.clear();
-        // The character that did not fit tells whether the cut would split one.
-        if (const int next = stream.peek(); filled && next >= 0)
-            out = platform::cutText(out + QChar(char16_t(next)), out.size());
+        // The character that did not fit, whole, tells whether the cut would split one.
+        if (filled)
+            out = platform::cutText(out + stream.text().mid(stream.pos(), 2), out.size());
         stream.ignore(-1, delimiter);
     }
     return filled;

@@ -97,6 +97,10 @@ TEST(ScriptLine, OverlongLineIsCutAndTheStreamGoesOn)
     EXPECT_EQ(line, thai + emoji.repeated(3));
     ASSERT_TRUE(ReadScriptLine(pairs, line, 10));
     EXPECT_EQ(line, u"next");
+    // An emoji keeps its skin tone, which lies outside the BMP as well.
+    QmStrStream toned(QStringLiteral("abc\U0001F44D\U0001F3FDx\n"));
+    ASSERT_TRUE(ReadScriptLine(toned, line, 6));
+    EXPECT_EQ(line, u"abc");
 }
 
 TEST(StrStream, GetlineRemovesCarriageReturnOnlyBeforeLineFeed)
