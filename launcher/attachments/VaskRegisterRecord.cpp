@@ -34,7 +34,8 @@ const QString kInstallPathValue = QStringLiteral("InstallPath");
 constexpr qsizetype kMaxLineBytes = 2047;
 
 // One line of the file and its line feed; a line too long for the format is cut, at a whole
-// character, so that the rest of the record still reaches the client.
+// character, so that the rest of the record still reaches the client. The value after the
+// key is cut, never the key, so a value is never cut to nothing.
 void writeLine(QByteArray& out, const QString& line)
 {
     QByteArray bytes = line.toUtf8();
@@ -42,7 +43,13 @@ void writeLine(QByteArray& out, const QString& line)
         const qsizetype colon = line.indexOf(u':');
         EngineTrace(platform::formatText(QStringLiteral("Registration file: the value of %s was cut to fit a line"),
                                          platform::cutText(colon < 0 ? line : line.left(colon), 32)));
-        bytes = platform::cutTextToUtf8(line, kMaxLineBytes).toUtf8();
+        QString key = line.left(colon + 1);
+        qsizetype keyBytes = key.toUtf8().size();
+        if (keyBytes >= kMaxLineBytes) {
+            key.clear();
+            keyBytes = 0;
+        }
+        bytes = (key + platform::cutTextToUtf8(line.mid(key.size()), kMaxLineBytes - keyBytes)).toUtf8();
     }
     out += bytes;
     out += '\n';

@@ -36,7 +36,6 @@ public:
     // the marker line "<<FIELDS>>" (any case, blanks around it) replaced by the window's
     // record, one "code:value" line a field; UTF-8, line feeds, no byte-order mark. A line
     // longer than the format's 2047 bytes is cut at a whole character and the cut traced.
-
     static QByteArray RenderTemplate(RegWind& window, const QString& templateText);
 
 private:

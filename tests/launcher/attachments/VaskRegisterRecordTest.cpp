@@ -169,6 +169,12 @@ TEST(VaskTemplate, ALineLongerThanTheFormatHoldsIsCutAtAWholeCharacter)
         VaskRegisterRecord::RenderTemplate(script.window(), QStringLiteral("<<FIELDS>>")).split('\n');
     EXPECT_TRUE(record.contains("NOTE:" + kept));
     EXPECT_TRUE(record.contains("MODL:Kelvo Book 14")) << "the other fields are written whole";
+
+    // A value that is one letter with more accents than fit keeps the letter and what fits.
+    script.window().SetFieldValue(FourCC("NOTE"), u'e' + QString(1100, QChar(0x0301)));
+    script.window().BuildPacket();
+    EXPECT_EQ(VaskRegisterRecord::RenderTemplate(script.window(), QStringLiteral("note:<NOTE>\n")),
+              "note:" + (u'e' + QString(1020, QChar(0x0301))).toUtf8() + '\n');
 }
 
 class VaskHandOff : public ::testing::TestWithParam<int> {
