@@ -41,9 +41,12 @@ QString quoted(const QString& value)
 // A code is four bytes, and a character past U+00FF would narrow to another one (U+0150 to
 // "P"), so the product-code guard would not see the code that is set. A control character
 // or ':' would split the record where the code is written ("A<TAB>BC:x" reads as the fields
-// "A" and "BC:x").
+// "A" and "BC:x"), and a line of the registration file that begins with '>' or '#' reads as
+// a section's end (the file refused) or as a comment (the field lost).
 bool isFieldCode(QStringView code)
 {
+    if (code.startsWith(u'>') || code.startsWith(u'#'))
+        return false;
     for (const QChar c : code) {
         if (c.unicode() > 0xFF || c == u':' || c.category() == QChar::Other_Control)
             return false;

@@ -1,13 +1,15 @@
 // Any bytes as the launcher's command line, one argument a line (UTF-8). The product code
 // is the installation's: no argument may set a PROD field, however its code is written; no
-// code set holds a control character or ":", which would split the record where the code is
-// written; and every field that is set is repeated in the pass-through text, which a
-// reminder start reads back into the same fields and serial-number location.
+// code set holds a control character or ":", or begins with ">" or "#", which would split the
+// record or end a section where the code is written; and every field that is set is repeated
+// in the pass-through text, which a reminder start reads back into the same fields and
+// serial-number location.
 #include "launcher/app/QmCommandLineInfo.h"
 
 #include "regengine/core/FieldList.h"
 #include "regengine/ui/dialogs/ReminderKeeper.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,11 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::fprintf(stderr, "the command line set the product code\n");
             std::abort();
         }
-        for (const QChar c : FieldCodeToString(field->GetCode())) {
-            if (c == u':' || c.category() == QChar::Other_Control) {
-                std::fprintf(stderr, "a field code would split the record where it is written\n");
-                std::abort();
-            }
+        const QString code = FieldCodeToString(field->GetCode());
+        if (code.startsWith(u'>') || code.startsWith(u'#') || std::any_of(code.begin(), code.end(), [](QChar c) {
+                return c == u':' || c.category() == QChar::Other_Control;
+            })) {
+            std::fprintf(stderr, "a field code would split the record where it is written\n");
+            std::abort();
         }
         if (!info.GetPassThrough().contains(u'/' + FieldCodeToString(field->GetCode()) + u'=')) {
             std::fprintf(stderr, "a field set is missing from the pass-through text\n");

@@ -119,6 +119,9 @@ const Case kCases[] = {
     {.name = "code_holding_a_colon_refused", .argv = {"A:BC=x"}},
     {.name = "code_holding_a_line_feed_refused", .argv = {"AB\nC=x"}},
     {.name = "code_holding_a_c1_control_refused", .argv = {"AB\u0085C=x"}},
+    // A registration-file line beginning so reads as a section's end or as a comment.
+    {.name = "code_beginning_with_a_section_mark_refused", .argv = {">End=x"}},
+    {.name = "code_beginning_with_a_comment_mark_refused", .argv = {"#ABC=x"}},
     {.name = "latin1_code_kept",
      .argv = {"\u00c4BCD=1"},
      .fields = {{"\u00c4BCD", "1"}},
