@@ -5,6 +5,8 @@ extern "C" {
 
 #include "common/xmlrpc/Reply.h"
 
+#include "platform/text/Cut.h"
+
 #include <expat.h>
 
 #include <algorithm>
@@ -185,10 +187,13 @@ const char* NameOf(Kind kind)
 }
 
 // What the reply said, cut short for an error text: a peer may send a name of megabytes.
+// Only as much is decoded as holds the character that crosses the limit whole.
 QString Quoted(std::string_view s)
 {
     constexpr size_t kShown = 40;
-    return QString::fromUtf8(s.data(), qsizetype(std::min(s.size(), kShown))) + (s.size() > kShown ? "..." : "");
+    const QString start = QString::fromUtf8(s.data(), qsizetype(std::min(s.size(), kShown + 4)));
+    const QString shown = platform::cutTextToUtf8(start, kShown);
+    return shown + (s.size() > kShown || shown.size() < start.size() ? "..." : "");
 }
 
 // One pass of expat over the reply. Each open element is a frame; the values are made as

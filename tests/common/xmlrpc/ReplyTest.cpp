@@ -261,7 +261,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "holds what is not base64"},
         Misshapen{"Base64WithPunctuation", responseXml("<base64>aGk*</base64>"), "holds what is not base64"},
         Misshapen{"LongNameCutInTheError", responseXml("<" + QByteArray(5000, 'x') + "/>"),
-                  "<xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...>, which XML-RPC does not know"}),
+                  "<xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...>, which XML-RPC does not know"},
+        // The cut keeps the character that crosses it whole or leaves it out.
+        Misshapen{"LongNameCutBeforeAWholeCharacter",
+                  responseXml("<" + QByteArray(39, 'x') + QString(100, QChar(0x6771)).toUtf8() + "/>"),
+                  "<xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...>, which XML-RPC does not know"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // 332 arrays put the innermost <value> 1,000 elements deep.
