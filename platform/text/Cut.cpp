@@ -43,8 +43,8 @@ QString cutText(const QString& text, qsizetype n)
 
 QString cutTextToUtf8(const QString& text, qsizetype bytes)
 {
-    // The units whose UTF-8 fits, counted by code point (a lone surrogate is written as
-    // U+FFFD, three bytes), then the cut to that many units.
+    // The units whose UTF-8 fits, counted by code point (a lone surrogate as three bytes, the
+    // most an encoder writes for it), then the cut to that many units.
     qsizetype used = 0;
     qsizetype units = 0;
     while (units < text.size()) {

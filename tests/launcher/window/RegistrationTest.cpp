@@ -499,7 +499,6 @@ TEST_F(InternetRun, ALongThankYouAddressKeepsWholeCharacters)
 }
 
 // A cancel while the redirect document is on its way: no error text, nothing sent, and the
-
 // run ends as cancelled.
 TEST_F(InternetRun, ACancelDuringTheRedirectFetchShowsNoErrorText)
 {

@@ -179,16 +179,16 @@ TEST_F(TagSubstitution, AnEncodedAddressIsCutBeforeACharactersEscapes)
         }
     }
 
-    // Without encoding the same name is cut between whole characters.
-    window_->SetFieldByKind(u'U', FourCC("LNAM"),
-                            QStringLiteral("\u0915") + QStringLiteral("\U0001F600").repeated(600));
+    // Without encoding, a name of Devanagari letters and emoji is cut between whole characters.
+    const QString devanagari = QStringLiteral("\u0915\u0916");
+    const QString emoji = QStringLiteral("\U0001F600");
+    window_->SetFieldByKind(u'U', FourCC("LNAM"), devanagari + emoji.repeated(600));
     QString plain = QStringLiteral("<LNAM>");
     ASSERT_TRUE(window_->SubstituteFieldTags(plain, false));
-    EXPECT_EQ(plain, QStringLiteral("\u0915") + QStringLiteral("\U0001F600").repeated(511));
+    EXPECT_EQ(plain, devanagari + emoji.repeated(510));
 }
 
 TEST_F(TagSubstitution, ListSubstitutionFillsEveryItem)
-
 {
     auto reader = runScript(kScript + QStringLiteral(">LIST links\nhttp://x/<PRNM>\nplain\n<$APP.LangCode> <NAME>\n"
                                                      ">DOLISTSUBS links\n>DOLISTSUBS missing\n"));

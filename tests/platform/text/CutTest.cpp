@@ -4,11 +4,6 @@
 
 namespace {
 
-QString times(const QString& text, int n)
-{
-    return text.repeated(n);
-}
-
 const QString kGrinning = QStringLiteral("\U0001F600");
 const QString kMathBoldA = QStringLiteral("\U0001D400");
 
@@ -38,12 +33,12 @@ TEST(Cut, NeverHalvesASurrogatePairWhateverScriptComesFirst)
         for (const QString& tail : {kGrinning, kMathBoldA}) {
             SCOPED_TRACE(std::string(script.name) + (tail == kGrinning ? " and emoji" : " and mathematical letters"));
             // A last name of two letters and 200 characters outside the BMP, cut to 255 units.
-            const QString name = script.letters + times(tail, 200);
-            EXPECT_EQ(platform::cutText(name, 255), script.letters + times(tail, 126));
+            const QString name = script.letters + tail.repeated(200);
+            EXPECT_EQ(platform::cutText(name, 255), script.letters + tail.repeated(126));
 
             // Every limit on a shorter text: a start of it, within the limit, never empty,
             // never ending in half a pair.
-            const QString text = script.letters + times(tail, 4) + QStringLiteral("e\u0301") + tail;
+            const QString text = script.letters + tail.repeated(4) + QStringLiteral("e\u0301") + tail;
             for (qsizetype n = 1; n <= text.size(); ++n) {
                 const QString cut = platform::cutText(text, n);
                 EXPECT_TRUE(text.startsWith(cut)) << n;
@@ -77,8 +72,7 @@ TEST(Cut, KeepsWholeCharactersAndNeverEmptiesAText)
         {"one cluster longer than the limit is cut at a code point", QStringLiteral("e") + accents255, 255,
          QStringLiteral("e") + accents255.left(254)},
         {"a cluster of pairs longer than the limit keeps whole pairs",
-         kGrinning + times(QStringLiteral("\U000E0101"), 3), 5, kGrinning + QStringLiteral("\U000E0101")},
-
+         kGrinning + QStringLiteral("\U000E0101").repeated(3), 5, kGrinning + QStringLiteral("\U000E0101")},
         {"no whole character fits", kGrinning, 1, QString()},
     };
     for (const Case& c : cases) {
@@ -102,7 +96,7 @@ TEST(Cut, ToUtf8BytesKeepsWholeCharacters)
         {"a letter keeps its combining mark", QStringLiteral("abe\u0301"), 4, QStringLiteral("ab")},
         {"one cluster longer than the limit is cut at a code point", QStringLiteral("e") + QString(9, QChar(0x0301)),
          10, QStringLiteral("e") + QString(4, QChar(0x0301))},
-        {"a lone surrogate counts as the three bytes it is written as",
+        {"a lone surrogate counts as the three bytes an encoder may write for it",
          QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("c"), 5, QStringLiteral("ab") + QChar(0xD800)},
         {"no bytes keep nothing", QStringLiteral("abc"), 0, QString()},
     };

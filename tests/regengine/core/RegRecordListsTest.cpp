@@ -67,7 +67,6 @@ TEST(RegRecordLists, ADerivedTextIsCutToItsLimitBetweenCharacters)
         {"Malayalam letters before emoji", QStringLiteral("\u0D15\u0D16") + emoji.repeated(600), limit - 1},
         {"one letter longer than the limit goes whole code points", u'e' + QString(limit + 5, QChar(0x0301)), limit},
     };
-
     for (const Case& c : cases) {
         RegRecordLists lists;
         lists.List(RegRecordLists::DerivedFields).SetField(FourCC("LONG"), QStringLiteral("<X>"));

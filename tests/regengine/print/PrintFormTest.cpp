@@ -207,7 +207,6 @@ TEST_F(PrintFormTest, TheListCutsAValueBetweenWholeCharacters)
 }
 
 TEST_F(PrintFormTest, MailFacePrintsTheAddressAndMarks)
-
 {
     FieldList fields = recordOfBytes(100);
     const QStringList address = {QStringLiteral("Ovex Registration Center"), QStringLiteral("PO Box 4417"),

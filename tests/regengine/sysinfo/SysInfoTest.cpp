@@ -320,7 +320,6 @@ TEST_F(SysInfo, ParametersAreCutBetweenWholeCharacters)
 }
 
 TEST_F(SysInfo, OsNamesAndThe95Family)
-
 {
     const OsVersionRecord xp{5, 1, 2600, 2, QStringLiteral("Service Pack 2")};
     EXPECT_EQ(GetOsName(xp), QStringLiteral("Windows XP Service Pack 2"));

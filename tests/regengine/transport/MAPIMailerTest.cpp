@@ -121,7 +121,6 @@ TEST(MAPIMailer, TheNameAndSubjectComeBackWholeCharacters)
         // A name one cluster longer than the limit is cut at a code point, never to nothing:
         // an empty name or subject would refuse the registration.
         {"a letter with 255 combining accents", u'e' + QString(255, QChar(0x0301)), u'e' + QString(254, QChar(0x0301))},
-
         {"a zero-width no-break space stays", QStringLiteral("a\uFEFFb"), QStringLiteral("a\uFEFFb")},
         {"a zero-width no-break space first", QStringLiteral("\uFEFFZoë"), QStringLiteral("\uFEFFZoë")},
     };

@@ -199,16 +199,16 @@ TEST(Popup, WithoutHiddenValuesTheFirstItemIsTheNoSelectionTextAndRequiredRefuse
     EXPECT_FALSE(none.isEnabled());
 }
 
-// A title of a Khmer letter and emoji is cut to 127 units between whole characters, although
+// A title of Khmer letters and emoji is cut to 127 units between whole characters, although
 // Qt 6.4's grapheme finder reports boundaries inside the emoji's surrogate pairs there.
 TEST(Popup, TheTitleIsCutBetweenWholeCharacters)
 {
     RecordingPage page;
-    const QString khmer = QStringLiteral("\u1780");
+    const QString khmer = QStringLiteral("\u1780\u1781");
     const QString emoji = QStringLiteral("\U0001F600");
     QmStrStream s(QStringLiteral("COLR 10 10 120 24 4 9 0 ") + khmer + emoji.repeated(100));
     QmPopup popup(s, &page, QmStringList(QStringLiteral("empty")));
-    EXPECT_EQ(popup.GetText(), khmer + emoji.repeated(63));
+    EXPECT_EQ(popup.GetText(), khmer + emoji.repeated(62));
 }
 
 class FixedClock final : public Clock {

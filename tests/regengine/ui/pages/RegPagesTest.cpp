@@ -201,7 +201,6 @@ TEST(MethodPage, ASiteIsCutBetweenWholeCharacters)
 }
 
 TEST(ModemPage, ThePanelOfTheChosenMethodShows)
-
 {
     struct Case {
         const char* method;
