@@ -21,6 +21,14 @@ const struct Script {
     {"CJK", QStringLiteral("\u4E00\u4E01")},
 };
 
+// A text, the limit it is cut to, and what is left.
+struct Case {
+    const char* name;
+    QString text;
+    qsizetype limit;
+    QString expected;
+};
+
 bool endsInsidePair(const QString& text, const QString& cut)
 {
     return !cut.isEmpty() && cut.size() < text.size() && cut.back().isHighSurrogate() &&
@@ -54,12 +62,7 @@ TEST(Cut, NeverHalvesASurrogatePairWhateverScriptComesFirst)
 TEST(Cut, KeepsWholeCharactersAndNeverEmptiesAText)
 {
     const QString accents255 = QString(255, QChar(0x0301));
-    const struct Case {
-        const char* name;
-        QString text;
-        qsizetype limit;
-        QString expected;
-    } cases[] = {
+    const Case cases[] = {
         {"a text within the limit stays", QStringLiteral("abc"), 3, QStringLiteral("abc")},
         {"ASCII is cut at the limit", QStringLiteral("abcdef"), 3, QStringLiteral("abc")},
         {"a limit of nothing keeps nothing", QStringLiteral("abc"), 0, QString()},
@@ -84,12 +87,8 @@ TEST(Cut, KeepsWholeCharactersAndNeverEmptiesAText)
 TEST(Cut, ToUtf8BytesKeepsWholeCharacters)
 {
     const QString cjk800 = QStringLiteral("Kelvo ") + QString(800, QChar(0x4E2D));
-    const struct Case {
-        const char* name;
-        QString text;
-        qsizetype bytes;
-        QString expected;
-    } cases[] = {
+    // The limit in bytes of UTF-8.
+    const Case cases[] = {
         {"a text within the limit stays", QStringLiteral("a\u00e9"), 3, QStringLiteral("a\u00e9")},
         {"three-byte characters", cjk800, 2042, QStringLiteral("Kelvo ") + QString(678, QChar(0x4E2D))},
         {"a four-byte character goes whole", QStringLiteral("a") + kGrinning, 4, QStringLiteral("a")},
@@ -102,9 +101,9 @@ TEST(Cut, ToUtf8BytesKeepsWholeCharacters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString cut = platform::cutTextToUtf8(c.text, c.bytes);
+        const QString cut = platform::cutTextToUtf8(c.text, c.limit);
         EXPECT_EQ(cut, c.expected);
-        EXPECT_LE(cut.toUtf8().size(), c.bytes);
+        EXPECT_LE(cut.toUtf8().size(), c.limit);
     }
 }
 
