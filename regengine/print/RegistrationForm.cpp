@@ -109,8 +109,9 @@ int RegistrationForm::Paint(QPainter& painter, QPagedPaintDevice& device)
     }
 
     const QString record = fields_ != nullptr ? BuildRegistrationText(*fields_) : QString();
-    const QByteArray text = platform::cutTextToUtf8(record, kFormTextCapBytes).toUtf8();
-    if (const qsizetype whole = record.toUtf8().size(); text.size() < whole) {
+    QByteArray text = record.toUtf8();
+    if (const qsizetype whole = text.size(); whole > kFormTextCapBytes) {
+        text = platform::cutTextToUtf8(record, kFormTextCapBytes).toUtf8();
         capped_ = true;
         EngineTrace(platform::formatText(QStringLiteral("Bar codes hold %d of the record's %d bytes"), int(text.size()),
                                          int(whole)));
