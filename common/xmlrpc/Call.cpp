@@ -5,6 +5,33 @@
 
 namespace xmlrpc {
 
+namespace {
+
+// XML 1.0 cannot carry a control character other than TAB, LF and CR, nor U+FFFE or U+FFFF,
+// not even as a reference, and a reader refuses the whole call for one: such a character in
+// a value (a record field a file brought, say) would cost every answer. It is dropped, as
+// the record's own forms drop control characters; markup never holds one.
+QByteArray withoutUnwritable(const QByteArray& xml)
+{
+    QByteArray out;
+    out.reserve(xml.size());
+    for (qsizetype i = 0; i < xml.size(); ++i) {
+        const auto b = static_cast<unsigned char>(xml[i]);
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
+            continue;
+        // U+FFFE and U+FFFF: EF BF BE and EF BF BF.
+        if (b == 0xEF && i + 2 < xml.size() && static_cast<unsigned char>(xml[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(xml[i + 2]) & 0xFE) == 0xBE) {
+            i += 2;
+            continue;
+        }
+        out += char(b);
+    }
+    return out;
+}
+
+}  // namespace
+
 Call::Call(const QByteArray& methodName)
 {
     request_ = XMLRPC_RequestNew();
@@ -34,7 +61,7 @@ QByteArray Call::ToXml() const
     const std::unique_ptr<char, void (*)(void*)> xml(XMLRPC_REQUEST_ToXML(request_, &length), XMLRPC_Free);
     if (!xml || length <= 0)
         return {};
-    return QByteArray(xml.get(), length);
+    return withoutUnwritable(QByteArray(xml.get(), length));
 }
 
 }  // namespace xmlrpc

@@ -20,7 +20,8 @@ public:
     // The call's parameter array. Values appended to it belong to it.
     XMLRPC_VALUE Parameters() const { return parameters_; }
 
-    // The call as XML; empty when xmlrpc-epi wrote nothing.
+    // The call as XML, without the characters XML cannot carry (a control character other
+    // than TAB, LF or CR, U+FFFE, U+FFFF); empty when xmlrpc-epi wrote nothing.
     QByteArray ToXml() const;
 
 private:

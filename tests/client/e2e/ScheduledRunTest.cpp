@@ -106,6 +106,27 @@ TEST_F(ScheduledRun, ImportsChecksStoresAndAnnounces)
                            "o-2|Firmware" + mark + "|0"}));
 }
 
+// Another writer of the format left an escape sequence in the model name. XML cannot carry
+// ESC, so the call that asks for the record's messages goes without it, and is answered.
+TEST_F(ScheduledRun, AFieldXmlCannotCarryWholeStillGetsItsMessages)
+{
+    QByteArray text = testsupport::readFile(tova_);
+    text.replace("MODL:Ovex Book 14", "MODL:Ovex Book\x1b[0m 14");
+    testsupport::writeFile(tova_, text);
+    testpeers::MessageService service(testsupport::sandboxRoot() + "/service", {serviceAnswers(), false, {}, {}});
+    ASSERT_TRUE(service.started());
+    ClientProcess client(serviceEnv(service));
+    client.start({"/auto", "/test"});
+    ASSERT_TRUE(client.waitFor(kAnnounced)) << client.err().toStdString();
+    ASSERT_TRUE(client.terminate());
+    const QJsonArray calls = service.received();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_FALSE(calls[1].toObject().contains("error")) << calls[1].toObject()["error"].toString().toStdString();
+    const QJsonObject record = calls[1].toObject()["params"].toArray()[1].toArray()[0].toObject();
+    EXPECT_EQ(record["data"].toObject()["MODL"].toString(), "Ovex Book[0m 14");
+    EXPECT_EQ(rows("SELECT msgid FROM Message ORDER BY msgorder", {"msgid"}), (QStringList{kWelcome, "o-1", "o-2"}));
+}
+
 // A scheduled run in a session without any display (no platform asked for either) does
 // its check without windows, where a start of the user's ends at once.
 TEST_F(ScheduledRun, WithoutAnyDisplayChecksHeadless)

@@ -36,10 +36,9 @@ TEST(CallTest, WithoutParametersHasAnEmptyList)
               "<?xml version=\"1.0\"?><methodCall><methodName>getOffers</methodName><params/></methodCall>");
 }
 
-TEST(CallTest, CPythonReadsBackWhatWasPut)
+// What CPython's reader makes of the call: its method and parameters, as Python writes them.
+QByteArray readBackByPython(const xmlrpc::Call& call)
 {
-    xmlrpc::Call call("getChannelsForMfgr");
-    addParameters(call);
     const QString file = testsupport::sandboxRoot() + "/call.xml";
     testsupport::writeFile(file, call.ToXml());
     const testsupport::RunResult python =
@@ -48,9 +47,35 @@ TEST(CallTest, CPythonReadsBackWhatWasPut)
                                             "params, method = xmlrpc.client.loads(open(sys.argv[1], 'rb').read())\n"
                                             "sys.stdout.buffer.write(repr((method, params)).encode('utf-8'))\n",
                                             file});
-    ASSERT_EQ(python.exitCode, 0) << python.err.toStdString();
-    EXPECT_EQ(python.out,
+    EXPECT_EQ(python.exitCode, 0) << python.err.toStdString();
+    return python.out;
+}
+
+TEST(CallTest, CPythonReadsBackWhatWasPut)
+{
+    xmlrpc::Call call("getChannelsForMfgr");
+    addParameters(call);
+    EXPECT_EQ(readBackByPython(call),
               "('getChannelsForMfgr', ({'mfgr': 'A&B <x> \"q\" \\'a\\' gr\xC3\xBC\xC3\x9F', 'n': 7}, 'x]]>y'))");
+}
+
+// A character XML cannot carry, even as a reference, would make the reader refuse the whole
+// call: it is dropped from names and values alike; TAB, LF and CR stay.
+TEST(CallTest, CharactersXmlCannotCarryAreDropped)
+{
+    xmlrpc::Call call("getOffersForRecords");
+    XMLRPC_VALUE record = XMLRPC_CreateVector(nullptr, xmlrpc_vector_struct);
+    XMLRPC_VectorAppendString(record,
+                              "MO\x01"
+                              "DL",
+                              "Ovex\x0b Book\x1b[1m 14\x7f", 0);
+    XMLRPC_VectorAppendString(record, "NOTE",
+                              "a\tb\nc \xEF\xBF\xBE"
+                              "d\xEF\xBF\xBF \xEF\xBF\xBD",
+                              0);
+    XMLRPC_AddValueToVector(call.Parameters(), record);
+    EXPECT_EQ(readBackByPython(call),
+              "('getOffersForRecords', ({'MODL': 'Ovex Book[1m 14\\x7f', 'NOTE': 'a\\tb\\nc d \xEF\xBF\xBD'},))");
 }
 
 }  // namespace
