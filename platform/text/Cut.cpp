@@ -1,19 +1,8 @@
 #include "platform/text/Cut.h"
 
-#include <QTextBoundaryFinder>
-
-#include <algorithm>
+#include "platform/text/Characters.h"
 
 namespace platform {
-
-namespace {
-
-bool splitsPair(QStringView text, qsizetype at)
-{
-    return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
-}
-
-}  // namespace
 
 qsizetype cutLength(QStringView text, qsizetype n)
 {
@@ -21,19 +10,10 @@ qsizetype cutLength(QStringView text, qsizetype n)
         return text.size();
     if (n <= 0)
         return 0;
-    // Whether the cut splits a character depends only on what comes before it and on the
-    // character at it, so the finder reads no further than that.
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text.data(), std::min(text.size(), n + 2));
-    characters.setPosition(n);
-    qsizetype at = n;
-    // Qt 6.4's finder reports a boundary at every unit of a run of a Brahmic or Thai letter
-    // followed by characters outside the Basic Multilingual Plane, so a boundary it gives
-    // inside a surrogate pair is no boundary.
-    while (at > 0 && (!characters.isAtBoundary() || splitsPair(text, at)))
-        at = std::max<qsizetype>(characters.toPreviousBoundary(), 0);
-    if (at == 0)
-        at = splitsPair(text, n) ? n - 1 : n;
-    return at;
+    if (const qsizetype at = characterBoundaryAtOrBefore(text, n); at > 0)
+        return at;
+    // The first character alone is longer than the limit: keep its whole code points that fit.
+    return text[n - 1].isHighSurrogate() && text[n].isLowSurrogate() ? n - 1 : n;
 }
 
 QString cutText(const QString& text, qsizetype n)

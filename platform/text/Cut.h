@@ -5,9 +5,9 @@
 
 namespace platform {
 
-// The one cut of a text to a limit. It ends between whole characters: never inside a
-// surrogate pair, and, where the text allows, never between a letter and its combining
-// marks, so the result may be shorter than the limit. It never empties a text that has
+// The one cut of a text to a limit. It ends between whole characters (Characters.h): never
+// inside a surrogate pair, between a letter and its marks, inside a flag or an emoji
+// sequence, so the result may be shorter than the limit. It never empties a text that has
 // anything to keep: when the first character is itself longer than the limit, the cut falls
 // at the last whole code point before the limit instead.
 

@@ -1,5 +1,6 @@
 #include "platform/text/Format.h"
 
+#include "platform/text/Characters.h"
 #include "platform/text/Cut.h"
 
 #include <QLocale>
@@ -252,7 +253,8 @@ QString format(const QString& pattern, std::span<const FormatArg> list)
         }
         case u'c':
         case u'C': {
-            QString t = a.kind() == FormatArg::Kind::Text ? a.asText().left(1)
+            // A text gives its first whole character, never half of one.
+            QString t = a.kind() == FormatArg::Kind::Text ? firstCharacter(a.asText()).toString()
                                                           : QString(QChar(static_cast<char16_t>(a.asSigned())));
             out += pad(t, s, false);
             break;

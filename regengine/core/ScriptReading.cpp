@@ -2,6 +2,7 @@
 
 #include "regengine/core/QmStrStream.h"
 
+#include "platform/text/Characters.h"
 #include "platform/text/Cut.h"
 
 namespace engine {
@@ -176,27 +177,40 @@ QString UrlEncode(QStringView text)
 
 QString CutUrlEncoded(const QString& text, qsizetype n)
 {
-    qsizetype end = platform::cutLength(text, n);
-    if (end == text.size())
+    if (text.size() <= n)
         return text;
-    // Not inside one escape...
-    if (escapedByte(text, end - 1) >= 0)
-        end -= 1;
-    else if (escapedByte(text, end - 2) >= 0)
-        end -= 2;
-    // ...nor between the escapes of one character: the character's lead byte, after at most
-    // three continuation bytes, says how many it has.
-    qsizetype at = end;
-    int continuation = 0;
-    while (continuation < 3 && (escapedByte(text, at - 3) & 0xC0) == 0x80) {
-        at -= 3;
-        ++continuation;
+    // The text read as what it stands for: each code point's escapes (a lead byte and its
+    // continuation bytes) decoded together, every other unit as itself. starts[i] is where
+    // the decoded unit i begins in the text, so a cut between characters of the decoded text
+    // falls before an escape, never among a character's escapes.
+    QString decoded;
+    QList<qsizetype> starts;
+    for (qsizetype at = 0; at < text.size();) {
+        const int lead = escapedByte(text, at);
+        qsizetype next = at + 1;
+        QString unit(text[at]);
+        if (lead >= 0) {
+            QByteArray bytes(1, char(lead));
+            const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            next = at + 3;
+            while (bytes.size() < length && (escapedByte(text, next) & 0xC0) == 0x80) {
+                bytes += char(escapedByte(text, next));
+                next += 3;
+            }
+            unit = QString::fromUtf8(bytes);
+        }
+        decoded += unit;
+        starts.insert(starts.size(), unit.size(), at);
+        at = next;
     }
-    const int lead = escapedByte(text, at - 3);
-    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (length > continuation + 1)
-        end = at - 3;
-    return platform::cutText(text, end);
+    starts << text.size();
+    // The longest decoded start whose text fits, then the cut's boundary at or before it.
+    qsizetype fits = 0;
+    for (qsizetype i = 1; i < starts.size() && starts[i] <= n; ++i)
+        if (starts[i] != starts[i - 1])
+            fits = i;
+    const qsizetype boundary = platform::characterBoundaryAtOrBefore(decoded, fits);
+    return text.left(starts[boundary > 0 ? boundary : fits]);
 }
 
 }  // namespace engine

@@ -1,5 +1,9 @@
 #include "platform/text/Cut.h"
 
+#include "platform/text/Characters.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -7,9 +11,9 @@ namespace {
 const QString kGrinning = QStringLiteral("\U0001F600");
 const QString kMathBoldA = QStringLiteral("\U0001D400");
 
-// Two letters of each script. Qt 6.4's grapheme finder reports a boundary at every unit of a
+// Two letters of each script. Qt 6.4's grapheme finder reported a boundary at every unit of a
 // run of the Brahmic and Thai ones followed by characters outside the Basic Multilingual
-// Plane; Latin and CJK are read right.
+// Plane; Latin and CJK were read right.
 const struct Script {
     const char* name;
     QString letters;
@@ -104,6 +108,101 @@ TEST(Cut, ToUtf8BytesKeepsWholeCharacters)
         const QString cut = platform::cutTextToUtf8(c.text, c.limit);
         EXPECT_EQ(cut, c.expected);
         EXPECT_LE(cut.toUtf8().size(), c.limit);
+    }
+}
+
+// What the cut must give for a text whose characters end at `ends`: the last end within the
+// limit, or, when the first character is longer than the limit, its whole code points.
+qsizetype expectedCut(const QString& text, const QList<qsizetype>& ends, qsizetype n)
+{
+    if (n >= text.size())
+        return text.size();
+    qsizetype at = 0;
+    for (const qsizetype end : ends)
+        if (end <= n)
+            at = end;
+    if (at == 0 && n > 0)
+        at = text[n - 1].isHighSurrogate() && text[n].isLowSurrogate() ? n - 1 : n;
+    return at;
+}
+
+// Unicode's own test of its grapheme rules (Debian's unicode-data, the Unicode version ICU 72
+// implements): every text in it splits into the characters it marks, and every cut of it
+// falls at one of their ends.
+TEST(Characters, SplitAsUnicodesBreakTestMarks)
+{
+    QFile file(QStringLiteral("/usr/share/unicode/auxiliary/GraphemeBreakTest.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "unicode-data is not installed";
+    int lines = 0;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).section(u'#', 0, 0).trimmed();
+        if (line.isEmpty())
+            continue;
+        ++lines;
+        QString text;
+        QList<qsizetype> ends;
+        for (const QString& token : line.split(u' ', Qt::SkipEmptyParts)) {
+            if (token == QStringLiteral("\u00f7")) {
+                if (!text.isEmpty())
+                    ends << text.size();
+            } else if (token != QStringLiteral("\u00d7")) {
+                const char32_t c = token.toUInt(nullptr, 16);
+                text += QString::fromUcs4(&c, 1);
+            }
+        }
+        SCOPED_TRACE(line.toStdString());
+        QList<qsizetype> got;
+        qsizetype start = 0;
+        for (const QStringView c : platform::characters(text)) {
+            EXPECT_EQ(c.data(), text.constData() + start);
+            start += c.size();
+            got << start;
+        }
+        EXPECT_EQ(got, ends);
+        EXPECT_EQ(platform::characterCount(text), ends.size());
+        EXPECT_EQ(platform::firstCharacter(text).size(), ends.value(0));
+        for (qsizetype n = 0; n <= text.size(); ++n)
+            EXPECT_EQ(platform::cutLength(text, n), expectedCut(text, ends, n)) << n;
+    }
+    EXPECT_GT(lines, 500);
+}
+
+// The characters the cut must keep whole, in the scripts and sequences a name or a note holds.
+TEST(Cut, KeepsEveryScriptsCharactersWhole)
+{
+    const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString syllable = QStringLiteral("\u1019\u103C\u1014\u103A");  // Myanmar: two characters
+    const Case cases[] = {
+        {"a Devanagari letter and 100 flags end in whole flags", QStringLiteral("\u0915") + flag.repeated(100), 255,
+         QStringLiteral("\u0915") + flag.repeated(63)},
+        {"a Thai letter and 100 thumbs keep their skin tones", QStringLiteral("\u0E01") + thumb.repeated(100), 255,
+         QStringLiteral("\u0E01") + thumb.repeated(63)},
+        {"flag letters pair from the start", QStringLiteral("a\U0001F1E9") + flag, 6,
+         QStringLiteral("a\U0001F1E9\U0001F1E9")},
+        {"a family is one character", QStringLiteral("a") + family + family, 15, QStringLiteral("a") + family},
+        {"a family is never cut after its first person", QStringLiteral("a") + family, 4, QStringLiteral("a")},
+        {"a keycap keeps its digit", QStringLiteral("a1\uFE0F\u20E3"), 3, QStringLiteral("a")},
+        {"Myanmar keeps a letter's medial", syllable.repeated(16), 61, syllable.repeated(15)},
+        {"Myanmar keeps a letter's asat", syllable.repeated(16), 63, syllable.repeated(15) + syllable.left(2)},
+        {"Khmer keeps a letter's vowel and sign", QStringLiteral("a\u1780\u17BB\u17C6"), 3, QStringLiteral("a")},
+        {"Bengali keeps a letter's vowel sign", QStringLiteral("\u0995\u09BF\u0995\u09BF"), 3,
+         QStringLiteral("\u0995\u09BF")},
+        {"Tamil keeps a letter's vowel sign", QStringLiteral("\u0B95\u0BCA\u0B95\u0BCA"), 3,
+         QStringLiteral("\u0B95\u0BCA")},
+        {"a Devanagari conjunct keeps its vowel sign", QStringLiteral("\u0915\u094D\u0937\u093F").repeated(2), 5,
+         QStringLiteral("\u0915\u094D\u0937\u093F")},
+        {"Hangul jamo are one syllable", QStringLiteral("a\u1100\u1161\u11A8"), 3, QStringLiteral("a")},
+        {"a Hangul syllable keeps its final jamo", QStringLiteral("a\uAC00\u11A8"), 2, QStringLiteral("a")},
+        {"CR LF is one character", QStringLiteral("ab\r\ncd"), 3, QStringLiteral("ab")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::cutText(c.text, c.limit), c.expected);
+        // The same boundaries in UTF-8: the limit in bytes of what the cut to units keeps.
+        const QString cut = platform::cutTextToUtf8(c.text, c.expected.toUtf8().size() + 1);
+        EXPECT_EQ(cut, c.expected);
     }
 }
 

@@ -44,6 +44,10 @@ const Case kCases[] = {
     {"StarWidth", "[%*d]", {4, 7}, "[   7]"},
     {"PrecisionCutsText", "%.3s", {QStringLiteral("abcdef")}, "abc"},
     {"PrecisionKeepsWholeCharacters", "%.3s", {QStringLiteral("ab\U0001F600")}, "ab"},
+    {"CharOfATextIsItsFirstWholeCharacter",
+     "'%c' '%c'",
+     {QStringLiteral("\U0001F600x"), QStringLiteral("e\u0301z")},
+     "'\U0001F600' 'e\u0301'"},
     {"Unicode", "%s \u2014 %c", {QStringLiteral("Gr\u00fc\u00dfe"), QChar(0x20AC)}, "Gr\u00fc\u00dfe \u2014 \u20ac"},
     {"Real", "%.2f", {3.14159}, "3.14"},
 };

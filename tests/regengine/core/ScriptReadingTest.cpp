@@ -226,6 +226,10 @@ TEST(CutUrlEncoded, Table)
         {"inside the last escape of four", QStringLiteral("x%F0%9F%98%80y"), 12, QStringLiteral("x")},
         {"after a whole character of four", QStringLiteral("x%F0%9F%98%80y"), 13, QStringLiteral("x%F0%9F%98%80")},
         {"a percent sign that escapes nothing", QStringLiteral("100%zz%E6%97%A5"), 8, QStringLiteral("100%zz")},
+        {"a letter keeps its combining mark", QStringLiteral("ae%CC%81"), 7, QStringLiteral("a")},
+        {"a flag keeps both its letters", QStringLiteral("a%F0%9F%87%A9%F0%9F%87%AAb"), 20, QStringLiteral("a")},
+        {"one character longer than the limit keeps its whole code points", QStringLiteral("e%CC%81%CC%81"), 12,
+         QStringLiteral("e%CC%81")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CutUrlEncoded(c.text, c.limit), c.expected) << c.name;

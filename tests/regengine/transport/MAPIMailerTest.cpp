@@ -118,6 +118,13 @@ TEST(MAPIMailer, TheNameAndSubjectComeBackWholeCharacters)
         {"two Thai letters and 200 mathematical letters",
          QStringLiteral("\u0E01\u0E02") + QStringLiteral("\U0001D400").repeated(200),
          QStringLiteral("\u0E01\u0E02") + QStringLiteral("\U0001D400").repeated(126)},
+        // ... and between the two letters of a flag, or an emoji and its skin tone.
+        {"a Devanagari letter and 100 flags keeps whole flags",
+         QStringLiteral("\u0915") + QStringLiteral("\U0001F1E9\U0001F1EA").repeated(100),
+         QStringLiteral("\u0915") + QStringLiteral("\U0001F1E9\U0001F1EA").repeated(63)},
+        {"a Thai letter and 100 thumbs keep their skin tones",
+         QStringLiteral("\u0E01") + QStringLiteral("\U0001F44D\U0001F3FD").repeated(100),
+         QStringLiteral("\u0E01") + QStringLiteral("\U0001F44D\U0001F3FD").repeated(63)},
         // A name one cluster longer than the limit is cut at a code point, never to nothing:
         // an empty name or subject would refuse the registration.
         {"a letter with 255 combining accents", u'e' + QString(255, QChar(0x0301)), u'e' + QString(254, QChar(0x0301))},

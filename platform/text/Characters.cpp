@@ -1,0 +1,101 @@
+#include "platform/text/Characters.h"
+
+#include <unicode/ubrk.h>
+
+#include <limits>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+struct BreakIteratorClose {
+    void operator()(UBreakIterator* it) const { ubrk_close(it); }
+};
+using BreakIterator = std::unique_ptr<UBreakIterator, BreakIteratorClose>;
+
+// ICU's character break iterator over `text`, or null when ICU cannot give one (its data
+// missing, a text longer than it indexes); the callers then split at code points, which
+// still never halves a pair.
+BreakIterator openCharacters(QStringView text)
+{
+    if (text.isEmpty() || text.size() > std::numeric_limits<int32_t>::max())
+        return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    BreakIterator it(
+        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status));
+    if (U_FAILURE(status))
+        return nullptr;
+    return it;
+}
+
+qsizetype nextCodePoint(QStringView text, qsizetype at)
+{
+    const bool pair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+    return at + (pair ? 2 : 1);
+}
+
+// The end of each character of `text`.
+QList<qsizetype> characterEnds(QStringView text)
+{
+    QList<qsizetype> ends;
+    if (const BreakIterator it = openCharacters(text)) {
+        for (int32_t end = ubrk_following(it.get(), 0); end != UBRK_DONE; end = ubrk_next(it.get()))
+            ends << end;
+        return ends;
+    }
+    for (qsizetype at = 0; at < text.size(); at = nextCodePoint(text, at))
+        ends << nextCodePoint(text, at);
+    return ends;
+}
+
+}  // namespace
+
+QList<QStringView> characters(QStringView text)
+{
+    QList<QStringView> out;
+    qsizetype start = 0;
+    for (const qsizetype end : characterEnds(text)) {
+        out << text.sliced(start, end - start);
+        start = end;
+    }
+    return out;
+}
+
+qsizetype characterCount(QStringView text)
+{
+    return characterEnds(text).size();
+}
+
+QStringView firstCharacter(QStringView text)
+{
+    if (text.isEmpty())
+        return text;
+    if (const BreakIterator it = openCharacters(text))
+        return text.first(ubrk_following(it.get(), 0));
+    return text.first(nextCodePoint(text, 0));
+}
+
+qsizetype characterBoundaryAtOrBefore(QStringView text, qsizetype at)
+{
+    if (at >= text.size())
+        return text.size();
+    if (at <= 0)
+        return 0;
+    // A boundary falls between code points; ICU's "preceding" would pass over the start of
+    // the pair `at` splits.
+    if (text[at - 1].isHighSurrogate() && text[at].isLowSurrogate())
+        --at;
+    // Whether `at` is a boundary depends only on what comes before it and on the code point
+    // at it, so the iterator reads no further.
+    const QStringView read = text.first(std::min(text.size(), at + 2));
+    if (const BreakIterator it = openCharacters(read)) {
+        if (ubrk_isBoundary(it.get(), int32_t(at)))
+            return at;
+        const int32_t before = ubrk_preceding(it.get(), int32_t(at));
+        return before == UBRK_DONE ? 0 : before;
+    }
+    return at;
+}
+
+}  // namespace platform
