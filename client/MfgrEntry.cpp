@@ -1,6 +1,7 @@
 #include "client/MfgrEntry.h"
 
 #include "client/Database.h"
+#include "common/xmlrpc/Call.h"
 #include "platform/text/Ascii.h"
 #include "platform/text/Format.h"
 
@@ -74,8 +75,7 @@ XMLRPC_VALUE MfgrEntry::BuildRecordsParam() const
             for (const QString& field : channel->fieldCodes)
                 data.insert(field, GetField(record.fields, field));
             XMLRPC_VALUE item = XMLRPC_CreateVector(nullptr, xmlrpc_vector_struct);
-            const QByteArray name = s.chnname.toUtf8();
-            XMLRPC_VectorAppendString(item, "name", name.constData(), int(name.size()));
+            xmlrpc::AppendString(item, QStringLiteral("name"), s.chnname);
             XMLRPC_VectorAppendInt(item, "lastCheck", wireTime(s.lastCheck));
             XMLRPC_AddValueToVector(channelsArray, item);
         }

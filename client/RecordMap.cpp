@@ -1,5 +1,7 @@
 #include "client/RecordMap.h"
 
+#include "common/xmlrpc/Call.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -45,11 +47,8 @@ QStringList SplitString(const QString& text, const QString& separator)
 XMLRPC_VALUE MapToXmlRpcStruct(const RecordMap& map)
 {
     XMLRPC_VALUE result = XMLRPC_CreateVector(nullptr, xmlrpc_vector_struct);
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        const QByteArray name = it.key().toUtf8();
-        const QByteArray value = it.value().toUtf8();
-        XMLRPC_VectorAppendString(result, name.constData(), value.constData(), int(value.size()));
-    }
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        xmlrpc::AppendString(result, it.key(), it.value());
     return result;
 }
 

@@ -10,14 +10,19 @@ namespace {
 // XML 1.0 cannot carry a control character other than TAB, LF and CR, nor U+FFFE or U+FFFF,
 // not even as a reference, and a reader refuses the whole call for one: such a character in
 // a value (a record field a file brought, say) would cost every answer. It is dropped, as
-// the record's own forms drop control characters; markup never holds one.
+// the record's own forms drop control characters. A reader turns a raw CR into LF, so a CR
+// goes as a reference. Markup never holds any of them.
 QByteArray withoutUnwritable(const QByteArray& xml)
 {
     QByteArray out;
     out.reserve(xml.size());
     for (qsizetype i = 0; i < xml.size(); ++i) {
         const auto b = static_cast<unsigned char>(xml[i]);
-        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
+        if (b == '\r') {
+            out += "&#13;";
+            continue;
+        }
+        if (b < 0x20 && b != '\t' && b != '\n')
             continue;
         // U+FFFE and U+FFFF: EF BF BE and EF BF BF.
         if (b == 0xEF && i + 2 < xml.size() && static_cast<unsigned char>(xml[i + 1]) == 0xBF &&
@@ -62,6 +67,13 @@ QByteArray Call::ToXml() const
     if (!xml || length <= 0)
         return {};
     return withoutUnwritable(QByteArray(xml.get(), length));
+}
+
+void AppendString(XMLRPC_VALUE vector, const QString& name, const QString& value)
+{
+    const QByteArray id = QString(name).remove(QChar(0)).toUtf8();
+    const QByteArray text = QString(value).remove(QChar(0)).toUtf8();
+    XMLRPC_VectorAppendString(vector, name.isNull() ? nullptr : id.constData(), text.constData(), int(text.size()));
 }
 
 }  // namespace xmlrpc

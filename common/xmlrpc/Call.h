@@ -3,6 +3,7 @@
 #include "common/xmlrpc/Value.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace xmlrpc {
 
@@ -21,12 +22,17 @@ public:
     XMLRPC_VALUE Parameters() const { return parameters_; }
 
     // The call as XML, without the characters XML cannot carry (a control character other
-    // than TAB, LF or CR, U+FFFE, U+FFFF); empty when xmlrpc-epi wrote nothing.
+    // than TAB, LF or CR, U+FFFE, U+FFFF), a CR written as a reference so that it arrives as
+    // itself; empty when xmlrpc-epi wrote nothing.
     QByteArray ToXml() const;
 
 private:
     XMLRPC_REQUEST request_ = nullptr;
     XMLRPC_VALUE parameters_ = nullptr;  // belongs to request_
 };
+
+// Appends `value` to an array (a null `name`) or as the member `name` of a struct, in UTF-8.
+// xmlrpc-epi ends a name or a string at a NUL, so a NUL is dropped alone.
+void AppendString(XMLRPC_VALUE vector, const QString& name, const QString& value);
 
 }  // namespace xmlrpc

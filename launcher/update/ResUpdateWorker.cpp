@@ -3,6 +3,8 @@
 #include "launcher/update/ResUpdateChecksum.h"
 #include "launcher/update/UpdateRpc.h"
 
+#include "common/xmlrpc/Call.h"
+
 #include "regengine/core/EngineTrace.h"
 #include "regengine/transport/InetLoader.h"
 
@@ -209,7 +211,7 @@ void ResUpdateWorker::Run()
             [this](XMLRPC_VALUE p) {
                 XMLRPC_VectorAppendInt(p, nullptr, 374);
                 for (const QString& s : {config_.product, config_.build, config_.version, config_.language})
-                    XMLRPC_VectorAppendString(p, nullptr, s.toUtf8().constData(), 0);
+                    xmlrpc::AppendString(p, QString(), s);
             },
             &check);
         QString id;
@@ -226,7 +228,7 @@ void ResUpdateWorker::Run()
         SetStatus(9, 10);
         if (!id.isEmpty()) {
             xmlrpc::Value text;
-            auto withId = [&id](XMLRPC_VALUE p) { XMLRPC_VectorAppendString(p, nullptr, id.toUtf8().constData(), 0); };
+            auto withId = [&id](XMLRPC_VALUE p) { xmlrpc::AppendString(p, QString(), id); };
             if (rpc.Call("appUpdateDownload", withId, &text) != UpdateRpc::kOk ||
                 XMLRPC_GetValueTypeEasy(text.get()) != xmlrpc_type_string) {
                 SetStatus(10);

@@ -43,9 +43,7 @@ void XmlRpcRequest::AddInt(int value)
 
 void XmlRpcRequest::AddString(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    XMLRPC_AddValueToVector(call_.Parameters(),
-                            XMLRPC_CreateValueString(nullptr, bytes.constData(), int(bytes.size())));
+    xmlrpc::AppendString(call_.Parameters(), QString(), text);
 }
 
 void XmlRpcRequest::AddBase64(const QString& text)

@@ -78,4 +78,22 @@ TEST(CallTest, CharactersXmlCannotCarryAreDropped)
               "('getOffersForRecords', ({'MODL': 'Ovex Book[1m 14\\x7f', 'NOTE': 'a\\tb\\nc d \xEF\xBF\xBD'},))");
 }
 
+// xmlrpc-epi would end a name or a value at a NUL, and a reader turns a raw CR into LF: a NUL
+// is dropped alone, and a CR arrives as itself, in names and values alike.
+TEST(CallTest, ANulIsDroppedAloneAndACarriageReturnArrivesAsItself)
+{
+    xmlrpc::Call call("getOffersForRecords");
+    XMLRPC_VALUE record = XMLRPC_CreateVector(nullptr, xmlrpc_vector_struct);
+    const QChar nul(0);
+    xmlrpc::AppendString(record, QStringLiteral("NO") + nul + QStringLiteral("TE"),
+                         QStringLiteral("a") + nul + QStringLiteral("<b"));
+    xmlrpc::AppendString(record, QStringLiteral("ADR\r"), QStringLiteral("1 Main St\r\nFlat 2\rEnd\n"));
+    xmlrpc::AppendString(record, QStringLiteral("NONE"), QString());
+    XMLRPC_AddValueToVector(call.Parameters(), record);
+    xmlrpc::AppendString(call.Parameters(), QString(), nul + QStringLiteral("x") + nul);
+    EXPECT_EQ(readBackByPython(call),
+              "('getOffersForRecords', ({'NOTE': 'a<b', 'ADR\\r': '1 Main St\\r\\nFlat "
+              "2\\rEnd\\n', 'NONE': ''}, 'x'))");
+}
+
 }  // namespace
