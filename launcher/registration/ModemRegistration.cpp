@@ -17,6 +17,7 @@
 #include "regengine/transport/X25.h"
 #include "regengine/ui/dialogs/StatusDialog.h"
 
+#include "platform/text/Ascii.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Ui.h"
 
@@ -33,13 +34,14 @@ QString text(int n, const char* english)
     return engine::GetTableString(QString::fromLatin1(english), n, kTable);
 }
 
+// The first `most` digits of a number, each as the ASCII digit the modem would dial.
 QString digitsOf(const QString& number, qsizetype most)
 {
     QString digits;
-    for (const QChar c : number) {
+    for (const QChar c : platform::asciiDigits(number)) {
         if (digits.size() >= most)
             break;
-        if (c.isDigit())
+        if (c >= u'0' && c <= u'9')
             digits += c;
     }
     return digits;
@@ -204,7 +206,8 @@ bool ModemRegistration::Run(const engine::FieldList& record)
     }
 
     device.ShowStatus(text(1, "Checking for modem."));
-    if (!device.Dial(number.toLatin1().constData())) {
+    // The modem takes ASCII: a digit typed in another script is dialled as its ASCII digit.
+    if (!device.Dial(platform::asciiDigits(number).toLatin1().constData())) {
         const bool cancelled = engine::CancelFlag() != 0;
         device.HangUp();
         device.ShowStatus(cancelled ? text(12, "Connection Cancelled.") : text(6, "Connection failed."));

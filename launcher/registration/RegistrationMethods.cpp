@@ -74,11 +74,15 @@ QString RegistrationMethods::EncodeFieldsHex(int count, const QString& codes, co
         if (const Field* field = pageFields.Find(FourCC(code)))
             source += field->GetValue();
     }
+    // Each character is one Latin-1 byte, the two digits the receiver splits the text by; one
+    // past U+00FF goes as "?", as the private-prefs text writes it.
+    const auto latin1 = [](char32_t c) { return c <= 0xFF ? unsigned(c) : unsigned(u'?'); };
+    const QList<uint> characters = source.toUcs4();
     QString hex;
     unsigned long long sum = 0;
     for (int i = 0; i < count; ++i) {
-        const char16_t c = i < source.size() ? source.at(i).unicode() : u' ';
-        hex += formatText(QStringLiteral("%02x"), unsigned(c ^ key.at(i).unicode()));
+        const unsigned c = i < characters.size() ? latin1(characters.at(i)) : unsigned(u' ');
+        hex += formatText(QStringLiteral("%02x"), c ^ latin1(key.at(i).unicode()));
         sum += (unsigned long long)c * unsigned(i + 1);
     }
     return hex + formatText(QStringLiteral("%04X"), sum);

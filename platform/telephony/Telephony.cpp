@@ -1,6 +1,7 @@
 #include "platform/telephony/Telephony.h"
 
 #include "platform/telephony/HayesTelephony.h"
+#include "platform/text/Ascii.h"
 
 #include <QList>
 
@@ -50,7 +51,7 @@ bool dialableNumber(const QString& number, const QString& internationalPrefix, Q
 {
     QString out;
     bool international = false;
-    for (const QChar c : number) {
+    for (const QChar c : asciiDigits(number)) {
         if (c == u'+') {
             if (international) {
                 if (error != nullptr)
@@ -59,7 +60,7 @@ bool dialableNumber(const QString& number, const QString& internationalPrefix, Q
             }
             international = true;
             out += internationalPrefix.isEmpty() ? QStringLiteral("00") : internationalPrefix;
-        } else if (c.isDigit() || QStringLiteral("*#,TPWtpw").contains(c)) {
+        } else if ((c >= u'0' && c <= u'9') || QStringLiteral("*#,TPWtpw").contains(c)) {
             out += c.toUpper();
         }
     }

@@ -54,4 +54,21 @@ bool asciiEqualsIgnoreCase(const QString& a, const QString& b)
     return a.size() == b.size() && asciiCompareIgnoreCase(a, b) == 0;
 }
 
+QString asciiDigits(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size();) {
+        const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(s[i], s[i + 1]) : s[i].unicode();
+        // Only decimal digits: a superscript two has a digit value too, but is no digit to dial.
+        if (QChar::category(c) == QChar::Number_DecimalDigit)
+            out += QChar(char16_t(u'0' + QChar::digitValue(c)));
+        else
+            out += s.mid(i, pair ? 2 : 1);
+        i += pair ? 2 : 1;
+    }
+    return out;
+}
+
 }  // namespace platform

@@ -347,14 +347,25 @@ TEST(ModemRegistration, ASuccessfulRegisterCommandKeepsTheSerialNumberPrivately)
               QByteArray("SRNM:SN-77\r\n"));
 }
 
+// An emergency number is never dialled, whatever script its digits were typed in.
 TEST(ModemRegistration, APrefixThatMakesAnEmergencyNumberIsRefused)
 {
-    ModemRun r(replying({}));
-    r.record.SetField(engine::FourCC("dlpr"), QStringLiteral("9"));
-    r.record.SetField(engine::FourCC("_CAL"), QStringLiteral("11 555 0100"));
-    EXPECT_FALSE(r.run());
-    EXPECT_EQ(r.boxes.shown, QStringList{"911 is not a valid dialing prefix."});
-    EXPECT_TRUE(r.modem.dialled().isEmpty());
+    const struct Case {
+        const char* prefix;
+        const char* number;
+    } cases[] = {
+        {"9", "11 555 0100"},
+        {"", "\uFF19\uFF11\uFF11 555 0100"},
+        {"\u0669", "\u0661\u0661 555 0100"},
+    };
+    for (const Case& c : cases) {
+        ModemRun r(replying({}));
+        r.record.SetField(engine::FourCC("dlpr"), QString::fromUtf8(c.prefix));
+        r.record.SetField(engine::FourCC("_CAL"), QString::fromUtf8(c.number));
+        EXPECT_FALSE(r.run()) << c.number;
+        EXPECT_EQ(r.boxes.shown, QStringList{"911 is not a valid dialing prefix."});
+        EXPECT_TRUE(r.modem.dialled().isEmpty());
+    }
 }
 
 // A record the service could not read back as written is refused before anything is dialled.
@@ -393,11 +404,16 @@ TEST(ModemRegistration, TheFakeModemHearsTheNumberAsDialled)
         {"+44 20 7946 0000", "9,", "9,00442079460000"},
         {"+91 11 2345 6789", "", "00911123456789"},
         {"(030) 555-0100", "", "0305550100"},
+        // The modem takes ASCII: digits typed in another script go as their ASCII digits,
+        // never as "?" that the dialler then drops.
+        {"\uFF08\uFF10\uFF13\uFF10\uFF09 \uFF15\uFF15\uFF15-\uFF10\uFF11\uFF10\uFF10", "", "0305550100"},
+        {"\u0660\u0663\u0660 \u0665\u0665\u0665 \u0660\u0661\u0660\u0660", "\u0669,", "9,0305550100"},
+        {"+\u096A\u096A \u0968\u0966 \u096D\u096F\u096A\u096C \u0966\u0966\u0966\u0966", "", "00442079460000"},
     };
     for (const Case& c : cases) {
         ModemRun r(replying({}));
-        r.record.SetField(engine::FourCC("_CAL"), QString::fromLatin1(c.number));
-        r.record.SetField(engine::FourCC("dlpr"), QString::fromLatin1(c.prefix));
+        r.record.SetField(engine::FourCC("_CAL"), QString::fromUtf8(c.number));
+        r.record.SetField(engine::FourCC("dlpr"), QString::fromUtf8(c.prefix));
         // Such numbers go through the X.25 network, whose logon the fake does not play: the
         // dialling alone counts here.
         r.run();
@@ -412,11 +428,18 @@ TEST(ModemRegistration, ChoosesX25ByTheNumber)
         const char* number;
         bool x25;
     } cases[] = {
-        {"1800 555 0100", false}, {"1-888-555-0100", false},   {"0305551234", true},   {"1234567", false},
-        {"12345678", true},       {"9 1 800 555 0199", false}, {"(030) 555-12", true},
+        {"1800 555 0100", false},
+        {"1-888-555-0100", false},
+        {"0305551234", true},
+        {"1234567", false},
+        {"12345678", true},
+        {"9 1 800 555 0199", false},
+        {"(030) 555-12", true},
+        {"\uFF11\uFF18\uFF10\uFF10 555 0100", false},
+        {"\u0661\u0668\u0660\u0660\u0665\u0665\u0665\u0660\u0661\u0669\u0669", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ModemRegistration::ChooseX25(QString::fromLatin1(c.number), own), c.x25) << c.number;
+        EXPECT_EQ(ModemRegistration::ChooseX25(QString::fromUtf8(c.number), own), c.x25) << c.number;
 }
 
 }  // namespace

@@ -256,6 +256,8 @@ TEST(Registration, EncodeFieldsHexVectors)
     FieldList page;
     page.SetField(FourCC("FNAM"), "Ab");
     page.SetField(FourCC("LNAM"), "Zy");
+    page.SetField(FourCC("CJKN"), QStringLiteral("\u674E\u96F7"));
+    page.SetField(FourCC("EMOJ"), QStringLiteral("\U0001F600\u00E9"));
     const QString key = QStringLiteral("qmvotrazelpinkuwsb");
     struct Case {
         const char* name;
@@ -271,6 +273,10 @@ TEST(Registration, EncodeFieldsHexVectors)
         {"a count of 0", 0, "FNAM", ""},
         {"codes shorter than a code", 2, "FNA", ""},
         {"more than the key", 19, "FNAM", ""},
+        // Two digits a character: one past U+00FF goes as "?" (0x3F), a pair outside the BMP
+        // is one character. '?'^'q' 4e, '?'^'m' 52; 63 + 2*63 + 3*32 + 4*32 = 0x19D.
+        {"a CJK name", 4, "CJKN", "4e52564f019D"},
+        {"an emoji and a Latin-1 letter", 3, "EMOJ", "4e84560271"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

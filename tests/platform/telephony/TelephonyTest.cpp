@@ -137,15 +137,22 @@ TEST(DialableNumber, InternationalNumbersTakeTheLocationsPrefix)
         const char* prefix;
         const char* dialled;  // nullptr: refused
     } cases[] = {
-        {"+44 20 7946 0000", "", "00442079460000"},       {"+44 20 7946 0000", "011", "011442079460000"},
-        {"9,+1 (800) 555-0199", "00", "9,0018005550199"}, {"555-0100", "00", "5550100"},
-        {"t555 0100 *70#", "", "T5550100*70#"},           {"+44 +20 7946 0000", "00", nullptr},
+        {"+44 20 7946 0000", "", "00442079460000"},
+        {"+44 20 7946 0000", "011", "011442079460000"},
+        {"9,+1 (800) 555-0199", "00", "9,0018005550199"},
+        {"555-0100", "00", "5550100"},
+        {"t555 0100 *70#", "", "T5550100*70#"},
+        {"+44 +20 7946 0000", "00", nullptr},
+        // A digit of any script is dialled as its ASCII digit; a superscript is no digit.
+        {"\uFF0B\uFF14\uFF14 \uFF12\uFF10", "", "4420"},
+        {"+\u0664\u0664 \u0662\u0660", "", "004420"},
+        {"\U0001D7D3\U0001D7CE\u00B2", "", "50"},
     };
     for (const Case& c : cases) {
         QString dialable = QStringLiteral("stale");
         QString error;
         const bool ok =
-            platform::dialableNumber(QString::fromLatin1(c.number), QString::fromLatin1(c.prefix), &dialable, &error);
+            platform::dialableNumber(QString::fromUtf8(c.number), QString::fromLatin1(c.prefix), &dialable, &error);
         EXPECT_EQ(ok, c.dialled != nullptr) << c.number;
         if (c.dialled != nullptr)
             EXPECT_EQ(dialable, QString::fromLatin1(c.dialled)) << c.number;
