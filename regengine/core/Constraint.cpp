@@ -1,10 +1,12 @@
 #include "regengine/core/Constraint.h"
 
+#include "regengine/core/CharacterClass.h"
 #include "regengine/core/KeyFilter.h"
 #include "regengine/core/QmStrStream.h"
 #include "regengine/core/ScriptReading.h"
 #include "regengine/core/StringTableMgr.h"
 
+#include "platform/text/Characters.h"
 #include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Ui.h"
@@ -86,11 +88,13 @@ QString Constraint::LabelText(const QString* label)
     return label != nullptr ? *label : QString();
 }
 
+// Lengths count whole characters, as the messages say: a letter with its vowel sign or an
+// emoji is one, however many units it takes.
 bool Constraint::Validate(const QString& text, const QString* label)
 {
-    const qsizetype n = text.size();
+    const qsizetype n = platform::characterCount(text);
     const QString trimmed = (flags_ & ConstraintFlag::NoTrim) ? text : text.trimmed();
-    const qsizetype m = trimmed.size();
+    const qsizetype m = platform::characterCount(trimmed);
 
     if ((flags_ & ConstraintFlag::Required) && m == 0) {
         if (label != nullptr)
@@ -121,48 +125,39 @@ bool Constraint::Validate(const QString& text, const QString* label)
         return false;
     }
 
-    auto all = [&text](auto&& test) {
-        for (QChar c : text) {
-            if (!test(c))
-                return false;
-        }
-        return true;
-    };
     if (flags_ & ConstraintFlag::CharSet) {
-        for (QChar c : text) {
-            if ((c.unicode() & 0xFF) >= 32 && !IsCharAllowed(c)) {
+        for (const QStringView character : platform::characters(text)) {
+            if (!IsCharacterAllowed(character)) {
                 ReportError(platform::formatText(ConstraintText(17, QStringLiteral("The character '%c' is not "
                                                                                    "allowable in %s")),
-                                                 c, LabelText(label)),
+                                                 character.toString(), LabelText(label)),
                             requiredCaption());
                 return false;
             }
         }
-    } else if ((flags_ & (ConstraintFlag::Letters | ConstraintFlag::Digits)) ==
-               (ConstraintFlag::Letters | ConstraintFlag::Digits)) {
-        if (!all([](QChar c) { return c.isLetterOrNumber(); })) {
-            ReportError(ConstraintText(14, QStringLiteral("The selected field must contain only numbers and letters.")),
-                        requiredCaption());
-            return false;
-        }
-    } else if (flags_ & ConstraintFlag::AsciiDigits) {
-        if (!all([](QChar c) { return c >= u'0' && c <= u'9'; })) {
-            ReportError(ConstraintText(9, QStringLiteral("The selected field must contain only numbers.")),
-                        requiredCaption());
-            return false;
-        }
-    } else if (flags_ & ConstraintFlag::Digits) {
-        if (!all([](QChar c) { return c.isDigit(); })) {
-            ReportError(ConstraintText(13, QStringLiteral("The selected field must contain only numbers.")),
-                        requiredCaption());
-            return false;
-        }
-    } else if (flags_ & ConstraintFlag::Letters) {
-        if (!all([](QChar c) { return c.isLetter(); })) {
-            ReportError(ConstraintText(12, QStringLiteral("The selected field must contain only letters.")),
-                        requiredCaption());
-            return false;
-        }
+        return true;
+    }
+    struct ClassRule {
+        quint32 flags;
+        CharacterClass kind;
+        qint32 number;
+        const char* english;
+    };
+    static const ClassRule kClassRules[] = {
+        {ConstraintFlag::Letters | ConstraintFlag::Digits, CharacterClass::LetterOrDigit, 14,
+         "The selected field must contain only numbers and letters."},
+        {ConstraintFlag::AsciiDigits, CharacterClass::AsciiDigit, 9, "The selected field must contain only numbers."},
+        {ConstraintFlag::Digits, CharacterClass::Digit, 13, "The selected field must contain only numbers."},
+        {ConstraintFlag::Letters, CharacterClass::Letter, 12, "The selected field must contain only letters."},
+    };
+    // The first rule the flags select is the one tested.
+    for (const ClassRule& rule : kClassRules) {
+        if ((flags_ & rule.flags) != rule.flags)
+            continue;
+        if (IsAllOfClass(text, rule.kind))
+            return true;
+        ReportError(ConstraintText(rule.number, QString::fromLatin1(rule.english)), requiredCaption());
+        return false;
     }
     return true;
 }
@@ -244,37 +239,63 @@ void Constraint::SetFlags(quint32 set, quint32 clear)
     flags_ = (flags_ | set) & ~clear;
 }
 
+namespace {
+
+// The code point a set line's character names, or -1 for a character of several (a letter
+// with a mark), which no table entry can stand for.
+int namedCodePoint(QStringView character)
+{
+    qsizetype units = 0;
+    const char32_t c = CodePointAt(character, 0, units);
+    return units == character.size() ? int(c) : -1;
+}
+
+}  // namespace
+
 void Constraint::SetCharSet(const QString& text)
 {
     const QString limited = platform::cutText(text, kCharSetTextLimit);
     for (const QString& token : limited.split(u' ', Qt::SkipEmptyParts)) {
+        const QList<QStringView> characters = platform::characters(token);
         if (token == u"\\") {
             SetCharRange(u' ', u' ');
-        } else if (token.size() == 3 && token[1] == u'-') {
-            SetCharRange(token[0].unicode(), token[2].unicode());
+        } else if (characters.size() == 3 && characters[1] == u"-") {
+            const int low = namedCodePoint(characters[0]);
+            const int high = namedCodePoint(characters[2]);
+            if (low >= 0 && high >= 0)
+                SetCharRange(low, high);
         } else {
-            for (QChar c : token)
-                SetCharRange(c.unicode(), c.unicode());
+            for (const QStringView character : characters) {
+                if (const int c = namedCodePoint(character); c >= 0)
+                    SetCharRange(c, c);
+            }
         }
     }
 }
 
 void Constraint::SetCharRange(int low, int high)
 {
-    if (high < low)
-        return;
-    // The table has 256 entries: a range that long marks them all.
-    if (qint64(high) - low >= 255) {
-        allowed_.fill(true);
-        return;
-    }
+    // Only the part of the range the table holds; the rest names characters it never takes.
+    low = qMax(low, 0);
+    high = qMin(high, int(allowed_.size()) - 1);
     for (int c = low; c <= high; ++c)
-        allowed_[size_t(c & 0xFF)] = true;
+        allowed_[size_t(c)] = true;
 }
 
-bool Constraint::IsCharAllowed(QChar c) const
+bool Constraint::IsCharAllowed(char32_t c) const
 {
-    return allowed_[size_t(c.unicode() & 0xFF)];
+    return c < allowed_.size() && allowed_[c];
+}
+
+bool Constraint::IsCharacterAllowed(QStringView character) const
+{
+    qsizetype units = 0;
+    for (qsizetype at = 0; at < character.size(); at += units) {
+        const char32_t c = CodePointAt(character, at, units);
+        if (c >= 32 && !IsCharAllowed(c))
+            return false;
+    }
+    return true;
 }
 
 void Constraint::SetErrorLimit(int limit, const FourCC& tag, qint32 number)
@@ -299,7 +320,7 @@ void Constraint::ReportError(const QString& text, const QString& caption)
     platform::messageBox(shown, title, kConstraintBoxStyle);
 }
 
-void Constraint::ReportFailure(int kind, QChar character, const QString& label)
+void Constraint::ReportFailure(int kind, const QString& character, const QString& label)
 {
     if (kind == 32)
         ReportError(

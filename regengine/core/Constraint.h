@@ -57,12 +57,17 @@ public:
     // Takes the constraint out of the global list; true when it was there.
     virtual bool Unregister();
     // Blank-separated tokens: one character, "\" for the blank, "a-z" for a range, or a
-    // word whose every character is allowed. At most 512 characters are read.
+    // word whose every character is allowed. At most 512 characters are read. The table
+    // holds the characters up to U+00FF; one past it marks nothing.
     virtual void SetCharSet(const QString& text);
-    // Every character code from low to high; nothing when high < low.
+    // Every character code from low to high that the table holds; nothing when high < low.
     virtual void SetCharRange(int low, int high);
-    // Whether the table marks the character's low 8 bits.
-    virtual bool IsCharAllowed(QChar c) const;
+    // Whether the table marks the code point; one past U+00FF never is.
+    virtual bool IsCharAllowed(char32_t c) const;
+    bool IsCharAllowed(QChar c) const { return IsCharAllowed(char32_t(c.unicode())); }
+    // Whether the table marks every code point of the whole character from the blank on;
+    // control characters are not tested.
+    bool IsCharacterAllowed(QStringView character) const;
     // The error limit and the string of its message; the error count starts again.
     virtual void SetErrorLimit(int limit, const FourCC& tag, qint32 number);
 
@@ -80,9 +85,9 @@ public:
     // Counts the error and shows it, or the limit text once the limit is passed; nothing
     // at all while the quiet switch is on.
     void ReportError(const QString& text, const QString& caption);
-    // A control's own finding: kind 32 a future date, kind 64 a refused character; other
-    // kinds show nothing.
-    void ReportFailure(int kind, QChar character, const QString& label);
+    // A control's own finding: kind 32 a future date, kind 64 a refused character (named
+    // whole, a pair or a letter with its marks); other kinds show nothing.
+    void ReportFailure(int kind, const QString& character, const QString& label);
 
     const QString& GetName() const { return name_; }
     void SetName(const QString& name) { name_ = name; }

@@ -75,6 +75,56 @@ TEST(ConstraintValidate, FlagCombinations)
     }
 }
 
+// Names as people write them: a letter keeps its combining marks and vowel signs, a
+// character outside the Basic Multilingual Plane is judged by its own code point, and the
+// lengths count whole characters.
+TEST(ConstraintValidate, NamesInEveryScript)
+{
+    const char16_t* const letters = u"The selected field must contain only letters.";
+    const char16_t* const numbers = u"The selected field must contain only numbers.";
+    const ValidateCase cases[] = {
+        {"Devanagari with a vowel sign", "L 2 0 0", u"\u0915\u093F\u0930\u0923", nullptr, true, nullptr, nullptr},
+        {"Thai with its marks", "L 2 0 0", u"\u0E2A\u0E21\u0E28\u0E31\u0E01\u0E14\u0E34\u0E4C", nullptr, true, nullptr,
+         nullptr},
+        {"Latin with a combining acute", "L 2 0 0", u"Jose\u0301", nullptr, true, nullptr, nullptr},
+        {"CJK outside the BMP", "L 2 0 0", u"\U00020BB7\u7530", nullptr, true, nullptr, nullptr},
+        {"Arabic", "L 2 0 0", u"\u0645\u062D\u0645\u062F", nullptr, true, nullptr, nullptr},
+        {"Cyrillic", "L 2 0 0", u"\u0410\u043B\u0435\u043A\u0441\u0430\u043D\u0434\u0440", nullptr, true, nullptr,
+         nullptr},
+        {"Tamil with a virama", "L 2 0 0", u"\u0BA4\u0BAE\u0BBF\u0BB4\u0BCD", nullptr, true, nullptr, nullptr},
+        {"Hebrew with its points", "L 2 0 0", u"\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD", nullptr, true, nullptr,
+         nullptr},
+        {"a mark with no letter before it", "L 2 0 0", u"\u0301abc", nullptr, false, letters, "Required"},
+        {"an emoji is no letter", "L 2 0 0", u"Ada\U0001F631", nullptr, false, letters, "Required"},
+        {"a lone surrogate is no letter", "L 2 0 0", u"Ada\xD842", nullptr, false, letters, "Required"},
+        {"letters or digits in two scripts", "B 6 0 0", u"\U00020BB7\u7530\u0915\u093F2", nullptr, true, nullptr,
+         nullptr},
+        {"Arabic-Indic digits are digits", "D 4 0 0", u"\u0661\u0662\u0663", nullptr, true, nullptr, nullptr},
+        {"a digit outside the BMP", "D 4 0 0", u"1\U0001D7CF", nullptr, true, nullptr, nullptr},
+        {"a letter among digits", "D 4 0 0", u"\u0661a", nullptr, false, numbers, "Required"},
+        {"a maximum of three holds a name of three characters", "X 0 0 3", u"\u0915\u093F\u0930\u0923", nullptr, true,
+         nullptr, nullptr},
+        {"two emoji are two characters", "X 0 0 2", u"\U0001F631\U0001F631", nullptr, true, nullptr, nullptr},
+        {"three emoji are over two", "X 0 0 2", u"\U0001F631\U0001F631\U0001F631", nullptr, false,
+         u"The selected field can only hold 2 characters.", "Maximum Length"},
+        {"a minimum of four is not met by three characters", "M 0 4 0", u"\u0915\u093F\u0930\u0923", nullptr, false,
+         u"The selected field must have a length of at least 4.", "Minimum Length"},
+        {"one emoji is shorter than two", "M 0 2 0", u"\U0001F631", nullptr, false,
+         u"The selected field must have a length of at least 2.", "Minimum Length"},
+    };
+    for (const ValidateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        auto rule = fromLine(QString::fromLatin1(c.line));
+        EXPECT_EQ(rule->Validate(QString::fromUtf16(c.text), nullptr), c.passes);
+        ASSERT_EQ(sink.boxes.size(), c.message != nullptr ? 1u : 0u);
+        if (c.message != nullptr) {
+            EXPECT_EQ(sink.boxes[0].text, QString::fromUtf16(c.message));
+            EXPECT_EQ(sink.boxes[0].caption, QString::fromLatin1(c.caption));
+        }
+    }
+}
+
 TEST(ConstraintValidate, EmailCases)
 {
     struct Case {
@@ -155,6 +205,45 @@ TEST(ConstraintCharSet, TokensRangesAndTheBlank)
     EXPECT_TRUE(rule.Validate(QStringLiteral("ab\tc"), &label));
 }
 
+// The table holds the 256 characters up to U+00FF: a character past it is never allowed,
+// whatever its low byte, and the message names it whole.
+TEST(ConstraintCharSet, ACharacterPastTheTableIsNeverInIt)
+{
+    QmStrStream s(QStringLiteral("Phone 0x40 0 0\n0-9 \\ -"));
+    Constraint phone(s);
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        const char16_t* refused;  // null: passes
+    } const cases[] = {
+        {"digits, a blank and a dash", u"555-123 4567", nullptr},
+        {"Cyrillic whose low bytes are digits", u"555-\u0430\u0431\u0432", u"\u0430"},
+        {"an emoji whose low surrogate's byte is a digit", u"5\U0001F631", u"\U0001F631"},
+        {"a low byte under the blank", u"5\u0100", u"\u0100"},
+        {"a digit with a combining mark", u"5\u0301", u"5\u0301"},
+        {"a control character is not tested", u"5\t5", nullptr},
+    };
+    const QString label = QStringLiteral("phone");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        EXPECT_EQ(phone.Validate(QString::fromUtf16(c.text), &label), c.refused == nullptr);
+        ASSERT_EQ(sink.boxes.size(), c.refused != nullptr ? 1u : 0u);
+        if (c.refused != nullptr) {
+            EXPECT_EQ(
+                sink.boxes[0].text,
+                QStringLiteral("The character '%1' is not allowable in phone").arg(QString::fromUtf16(c.refused)));
+        }
+    }
+
+    // A set line naming characters past the table marks nothing for them, not their low bytes.
+    Constraint wide;
+    wide.SetCharSet(QString::fromUtf16(u"a-z \U0001F631 \u0101 \u0141-\u0142"));
+    EXPECT_TRUE(wide.IsCharAllowed(QChar(u'q')));
+    for (char16_t c : {u'=', u'1', u'\x01', u'A', u'B', u'\xD83D', u'\u0101'})
+        EXPECT_FALSE(wide.IsCharAllowed(QChar(c))) << int(c);
+}
+
 TEST(ConstraintCharSet, WordsMarkEachCharacterAndLongRangesStayInTheTable)
 {
     Constraint rule;
@@ -164,10 +253,11 @@ TEST(ConstraintCharSet, WordsMarkEachCharacterAndLongRangesStayInTheTable)
     EXPECT_FALSE(rule.IsCharAllowed(QChar(4)));
     rule.SetCharRange(-100000, 100000);
     EXPECT_TRUE(rule.IsCharAllowed(QChar(u'!')));
-    // Only the low 8 bits count.
+    // A character past the table is not its low 8 bits.
     Constraint low;
     low.SetCharRange(u'a', u'a');
-    EXPECT_TRUE(low.IsCharAllowed(QChar(0x161)));
+    EXPECT_TRUE(low.IsCharAllowed(QChar(u'a')));
+    EXPECT_FALSE(low.IsCharAllowed(QChar(0x161)));
 }
 
 TEST(ConstraintList, RegisterFindUnregisterDeleteAll)

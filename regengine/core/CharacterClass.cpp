@@ -1,0 +1,61 @@
+#include "regengine/core/CharacterClass.h"
+
+#include <QChar>
+
+namespace engine {
+
+namespace {
+
+bool isMark(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing: return true;
+    default: return false;
+    }
+}
+
+bool isOfClass(char32_t c, CharacterClass kind)
+{
+    switch (kind) {
+    case CharacterClass::Letter: return QChar::isLetter(c);
+    case CharacterClass::Digit: return QChar::isDigit(c);
+    case CharacterClass::LetterOrDigit: return QChar::isLetterOrNumber(c);
+    case CharacterClass::AsciiDigit: return c >= U'0' && c <= U'9';
+    }
+    return false;
+}
+
+}  // namespace
+
+char32_t CodePointAt(QStringView text, qsizetype at, qsizetype& units)
+{
+    const QChar c = text[at];
+    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        units = 2;
+        return QChar::surrogateToUcs4(c, text[at + 1]);
+    }
+    units = 1;
+    return c.unicode();
+}
+
+bool IsAllOfClass(QStringView text, CharacterClass kind)
+{
+    bool base = false;
+    qsizetype units = 0;
+    for (qsizetype at = 0; at < text.size(); at += units) {
+        const char32_t c = CodePointAt(text, at, units);
+        if (isMark(c)) {
+            if (!base)
+                return false;
+        } else if (isOfClass(c, kind)) {
+            base = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace engine
