@@ -1,41 +1,78 @@
 #include "regengine/core/KeyFilter.h"
 
-#include "platform/text/Cut.h"
+#include "regengine/core/CharacterClass.h"
+
+#include "platform/text/Characters.h"
 
 namespace engine {
 
-bool KeyFilter::MaskItem::Matches(QChar c) const
+namespace {
+
+QStringList charactersOf(QStringView text)
 {
+    QStringList out;
+    for (const QStringView character : platform::characters(text))
+        out << character.toString();
+    return out;
+}
+
+// The unit offset where position `i` starts.
+int offsetOf(const QStringList& positions, int i)
+{
+    qsizetype at = 0;
+    for (int k = 0; k < i && k < positions.size(); ++k)
+        at += positions[k].size();
+    return int(at);
+}
+
+// The position whose character holds unit `offset`; the count of positions from the end on.
+int positionAt(const QStringList& positions, int offset)
+{
+    qsizetype end = 0;
+    for (int k = 0; k < positions.size(); ++k) {
+        end += positions[k].size();
+        if (offset < end)
+            return k;
+    }
+    return int(positions.size());
+}
+
+}  // namespace
+
+bool KeyFilter::MaskItem::Matches(QStringView character) const
+{
+    if (character.isEmpty())
+        return false;
     switch (kind.unicode()) {
-    case u'&': return c.isLetterOrNumber();
-    case u'A': return c.isLetter();
-    case u'D': return c == u'-';
-    case u'N': return c.isDigit();
-    case u'S': return set.contains(c);
-    case u' ': return c == u' ';
+    case u'&': return IsAllOfClass(character, CharacterClass::LetterOrDigit);
+    case u'A': return IsAllOfClass(character, CharacterClass::Letter);
+    case u'D': return character == u"-";
+    case u'N': return IsAllOfClass(character, CharacterClass::Digit);
+    case u'S': return platform::characters(set).contains(character);
+    case u' ': return character == u" ";
     default: return false;
     }
 }
 
-KeyFilter::KeyFilter(const QString& mask, const QString& picture) : picture_(picture)
+KeyFilter::KeyFilter(const QString& mask, const QString& picture)
+    : picture_(picture), pictureCharacters_(charactersOf(picture))
 {
-    for (qsizetype i = 0; i < mask.size() && int(items_.size()) < kMaxItems; ++i) {
+    const QList<QStringView> characters = platform::characters(mask);
+    for (qsizetype i = 0; i < characters.size() && int(items_.size()) < kMaxItems; ++i) {
+        const QStringView c = characters[i];
         MaskItem item;
-        switch (mask[i].unicode()) {
-        case u'&':
-        case u'A':
-        case u' ': item.kind = mask[i]; break;
-        case u'-': item.kind = u'D'; break;
-        case u'0': item.kind = u'N'; break;
-        case u'{': {
+        if (c == u"&" || c == u"A" || c == u" ") {
+            item.kind = c.front();
+        } else if (c == u"-") {
+            item.kind = u'D';
+        } else if (c == u"0") {
+            item.kind = u'N';
+        } else if (c == u"{") {
             item.kind = u'S';
-            const qsizetype close = mask.indexOf(u'}', i + 1);
-            const qsizetype end = close < 0 ? mask.size() : close;
-            item.set = mask.mid(i + 1, end - i - 1);
-            i = end;
-            break;
-        }
-        default: item.kind = u'X'; break;
+            qsizetype close = i + 1;
+            while (close < characters.size() && characters[close] != u"}")
+                item.set += characters[close++];
+            i = close;
         }
         items_.push_back(item);
     }
@@ -47,16 +84,17 @@ const KeyFilter::MaskItem& KeyFilter::Item(int i) const
     return i >= 0 && i < ItemCount() ? items_[size_t(i)] : none;
 }
 
-QChar KeyFilter::PictureAt(int i) const
+QString KeyFilter::PictureAt(int i) const
 {
-    return i >= 0 && i < picture_.size() ? picture_[i] : QChar(u' ');
+    return i >= 0 && i < pictureCharacters_.size() ? pictureCharacters_[i] : QStringLiteral(" ");
 }
 
 bool KeyFilter::IsAllowed(const QString& text) const
 {
-    const qsizetype n = qMin(qsizetype(ItemCount()), text.size());
+    const QList<QStringView> characters = platform::characters(text);
+    const qsizetype n = qMin(qsizetype(ItemCount()), characters.size());
     for (qsizetype i = 0; i < n; ++i) {
-        if (!items_[size_t(i)].Matches(text[i]))
+        if (!items_[size_t(i)].Matches(characters[i]))
             return false;
     }
     return true;
@@ -64,15 +102,27 @@ bool KeyFilter::IsAllowed(const QString& text) const
 
 bool KeyFilter::FilterKey(QString& text, int position, int count, int& caret) const
 {
-    // Beyond the text there is no typed character to look at.
-    if (position < 0 || position >= text.size())
+    QStringList positions = charactersOf(text);
+    if (!FilterKey(positions, position, count, caret))
         return false;
-    const QChar c = text[position];
+    text = positions.join(QString());
+    return true;
+}
+
+bool KeyFilter::FilterKey(QStringList& positions, int position, int count, int& caret) const
+{
+    // Beyond the text there is no typed character to look at.
+    if (position < 0 || position >= positions.size())
+        return false;
+    const QString c = positions[position];
     const MaskItem& here = Item(position);
     const bool nextTakes = Item(position + 1).Matches(c);
     if (nextTakes && (here.kind == u'D' || here.kind == u' ')) {
-        const QChar literal = here.kind == u'D' ? QChar(u'-') : QChar(u' ');
-        text = text.left(position) + literal + c + text.mid(position + 2);
+        positions[position] = here.kind == u'D' ? QStringLiteral("-") : QStringLiteral(" ");
+        if (position + 1 < positions.size())
+            positions[position + 1] = c;
+        else
+            positions.append(c);
         caret += 2;
     } else if (here.Matches(c)) {
         caret += 1;
@@ -83,44 +133,59 @@ bool KeyFilter::FilterKey(QString& text, int position, int count, int& caret) co
     return true;
 }
 
-void KeyFilter::Pad(QString& text) const
+QStringList KeyFilter::Positions(const QString& text) const
 {
-    for (int i = int(text.size()); i < ItemCount(); ++i)
-        text += PictureAt(i);
+    QStringList positions = charactersOf(text.isEmpty() ? picture_ : text);
+    if (positions.size() > ItemCount())
+        positions.resize(ItemCount());
+    for (int i = int(positions.size()); i < ItemCount(); ++i)
+        positions << PictureAt(i);
+    return positions;
+}
+
+QString KeyFilter::Cut(const QString& text) const
+{
+    const QList<QStringView> characters = platform::characters(text);
+    if (characters.size() <= ItemCount())
+        return text;
+    return ItemCount() > 0 ? text.first(characters[ItemCount() - 1].constEnd() - text.constBegin()) : QString();
 }
 
 QString KeyFilter::Normalized(const QString& text) const
 {
-    QString out = platform::cutText(text.isEmpty() ? picture_ : text, ItemCount());
-    Pad(out);
-    return out;
+    return Positions(text).join(QString());
 }
 
-void KeyFilter::Type(Edit& edit, QChar c) const
+void KeyFilter::Type(Edit& edit, QStringView typed) const
 {
     const int count = ItemCount();
     if (count == 0)
         return;
-    edit.text = Normalized(edit.text);
-    const int at = qBound(0, edit.selStart, count - 1);
-    QString typed = edit.text;
-    typed[at] = c;
-    int caret = at;
-    if (FilterKey(typed, at, count, caret)) {
-        edit.text = typed;
-        edit.caret = caret;
-        edit.selStart = edit.selEnd = caret;
+    for (const QStringView character : platform::characters(typed)) {
+        QStringList positions = Positions(edit.text);
+        const int at = qBound(0, positionAt(positions, edit.selStart), count - 1);
+        QStringList typedPositions = positions;
+        typedPositions[at] = character.toString();
+        int caret = at;
+        if (FilterKey(typedPositions, at, count, caret)) {
+            positions = typedPositions;
+            edit.caret = offsetOf(positions, caret);
+            edit.selStart = edit.selEnd = edit.caret;
+        }
+        edit.text = positions.join(QString());
     }
-    Pad(edit.text);
 }
 
 void KeyFilter::RestorePicture(Edit& edit, int from, int to) const
 {
-    edit.text = Normalized(edit.text);
-    from = qBound(0, from, int(edit.text.size()));
-    to = qBound(from, to, int(edit.text.size()));
-    for (int i = from; i < to; ++i)
-        edit.text[i] = PictureAt(i);
+    QStringList positions = Positions(edit.text);
+    const int first = positionAt(positions, qMax(0, from));
+    const int last = positionAt(positions, qMax(from, to - 1));
+    for (int i = first; i <= last && i < positions.size(); ++i)
+        positions[i] = PictureAt(i);
+    edit.text = positions.join(QString());
+    edit.caret = offsetOf(positions, first);
+    edit.selStart = edit.selEnd = edit.caret;
 }
 
 // Backspace puts the picture back over the character before the caret and the caret lands
@@ -142,8 +207,6 @@ void KeyFilter::Backspace(Edit& edit) const
         end = edit.caret;
     }
     RestorePicture(edit, start, end);
-    edit.caret = qBound(0, start, qMax(0, int(edit.text.size())));
-    edit.selStart = edit.selEnd = edit.caret;
 }
 
 void KeyFilter::Delete(Edit& edit) const
@@ -151,8 +214,6 @@ void KeyFilter::Delete(Edit& edit) const
     const int start = qMin(edit.selStart, edit.selEnd);
     const int end = qMax(qMax(edit.selStart, edit.selEnd), start + 1);
     RestorePicture(edit, start, end);
-    edit.caret = qBound(0, start, qMax(0, int(edit.text.size())));
-    edit.selStart = edit.selEnd = edit.caret;
 }
 
 }  // namespace engine

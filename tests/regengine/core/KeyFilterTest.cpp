@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace engine;
 
 namespace {
@@ -147,6 +149,89 @@ TEST(KeyFilterEdit, NormalizedCutsPadsAndShowsThePicture)
     filter.Type(edit, u'x');
     EXPECT_EQ(edit.text, kPhonePicture);
     EXPECT_EQ(edit.caret, 0);
+}
+
+// A position takes one whole character: a letter with its vowel signs or marks, a pair.
+// Characters come typed one at a time, as keys and input methods give them.
+TEST(KeyFilterCharacters, NamesInEveryScriptFillOnePositionEach)
+{
+    struct Case {
+        const char* name;
+        const char* mask;
+        std::vector<const char16_t*> typed;
+        const char16_t* text;
+    } const cases[] = {
+        {"Devanagari keeps its vowel sign",
+         "AAA",
+         {u"\u0915\u093F", u"\u0930", u"\u0923"},
+         u"\u0915\u093F\u0930\u0923"},
+        {"CJK outside the BMP", "AAAAAA", {u"\U00020BB7", u"\u7530"}, u"\U00020BB7\u7530    "},
+        {"Thai with its marks",
+         "AAAAA",
+         {u"\u0E2A", u"\u0E21", u"\u0E28\u0E31", u"\u0E01", u"\u0E14\u0E34\u0E4C"},
+         u"\u0E2A\u0E21\u0E28\u0E31\u0E01\u0E14\u0E34\u0E4C"},
+        {"Latin with a combining acute", "AAAA", {u"J", u"o", u"s", u"e\u0301"}, u"Jose\u0301"},
+        {"Arabic", "AAAA", {u"\u0645", u"\u062D", u"\u0645", u"\u062F"}, u"\u0645\u062D\u0645\u062F"},
+        {"Cyrillic", "AAA", {u"\u042F", u"\u043D", u"\u0430"}, u"\u042F\u043D\u0430"},
+        {"Arabic-Indic digits", "000", {u"\u0661", u"\u0662", u"\u0663"}, u"\u0661\u0662\u0663"},
+        {"letters or digits", "&&&", {u"\U00020BB7", u"1", u"\u0E01"}, u"\U00020BB71\u0E01"},
+        {"a braced set of whole characters", "{e\u0301\U0001F631}0", {u"\U0001F631", u"7"}, u"\U0001F6317"},
+        {"a mark alone fits no position", "AAA", {u"\u0301", u"\u093F"}, u"   "},
+        {"an emoji is no letter", "AAA", {u"\U0001F631"}, u"   "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KeyFilter filter(QString::fromUtf8(c.mask), QString());
+        KeyFilter::Edit edit;
+        for (const char16_t* typed : c.typed)
+            filter.Type(edit, QStringView(typed));
+        EXPECT_EQ(edit.text, QString::fromUtf16(c.text));
+        // Every typed character stands at a position that takes it.
+        EXPECT_TRUE(filter.IsAllowed(edit.text.trimmed()));
+    }
+}
+
+TEST(KeyFilterCharacters, BackspaceAndDeleteTakeWholeCharacters)
+{
+    const KeyFilter filter(QStringLiteral("AAA"), QStringLiteral("   "));
+    const QString name = QString::fromUtf16(u"\u0915\u093F\u0930\u0923");
+    EXPECT_TRUE(filter.IsAllowed(name));
+    EXPECT_FALSE(filter.IsAllowed(QString::fromUtf16(u"\u093F\u0930")));
+    // Units: the first character is two, the others one each; the caret ends after the last.
+    struct Case {
+        const char* name;
+        int selStart, selEnd, caret;
+        bool backspace;
+        const char16_t* after;
+        int caretAfter;
+    } const cases[] = {
+        {"backspace at the end", 4, 4, 4, true, u"\u0915\u093F\u0930 ", 3},
+        {"backspace after the first character", 2, 2, 2, true, u" \u0930\u0923", 0},
+        {"backspace inside the first character", 1, 1, 1, true, u" \u0930\u0923", 0},
+        {"delete at the start", 0, 0, 0, false, u" \u0930\u0923", 0},
+        {"delete on a selection of the last two", 2, 4, 2, false, u"\u0915\u093F  ", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyFilter::Edit e{name, c.selStart, c.selEnd, c.caret};
+        if (c.backspace)
+            filter.Backspace(e);
+        else
+            filter.Delete(e);
+        EXPECT_EQ(e.text, QString::fromUtf16(c.after));
+        EXPECT_EQ(e.caret, c.caretAfter);
+    }
+    // Typed over the middle character with the caret after the first.
+    KeyFilter::Edit e{name, 2, 2, 2};
+    filter.Type(e, QStringView(u"\U00020BB7"));
+    EXPECT_EQ(e.text, QString::fromUtf16(u"\u0915\u093F\U00020BB7\u0923"));
+    EXPECT_EQ(e.caret, 4);
+
+    // A mask's and a picture's characters are whole too; a longer text is cut to whole ones.
+    const KeyFilter wide(QString::fromUtf16(u"\U0001F63100"), QString::fromUtf16(u"\U0001F631  "));
+    EXPECT_EQ(wide.ItemCount(), 3);
+    EXPECT_EQ(wide.Normalized(QString()), QString::fromUtf16(u"\U0001F631  "));
+    EXPECT_EQ(filter.Normalized(name + QStringLiteral("x")), name);
 }
 
 }  // namespace
