@@ -7,6 +7,7 @@
 #include "regengine/core/ScriptReading.h"
 #include "regengine/ui/element/ScreenInfo.h"
 
+#include "platform/text/Characters.h"
 #include "platform/ui/Ui.h"
 
 #include <QClipboard>
@@ -284,13 +285,12 @@ bool QmEdit::KeyPressed(QKeyEvent* event)
     }
     const bool command = (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
     if (multiLine_ && !command && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        TypeChar(u'\n');
+        TypeChar(u"\n");
         return true;
     }
     const QString text = event->text();
     if (!command && !text.isEmpty() && text[0].unicode() >= 32 && text[0].unicode() != 127) {
-        for (QChar c : text)
-            TypeChar(c);
+        TypeText(text);
         return true;
     }
     return false;
@@ -306,35 +306,50 @@ void QmEdit::KeyDefaultHandled(QKeyEvent* event)
         PerformEvent(AttachEvent::ValueSet);
 }
 
-void QmEdit::TypeChar(QChar c)
+// A character is taken or refused whole, so a pair is never halved and a vowel sign never
+// parted from its letter. Whether it fits is judged on the text it would make: a mark typed
+// after its letter joins that letter's character and takes no place of its own.
+void QmEdit::TypeChar(QStringView character)
 {
-    if (edit_ == nullptr)
+    if (edit_ == nullptr || character.isEmpty())
         return;
     const Constraint* constraint = GetConstraint();
-    if (constraint != nullptr && (constraint->GetFlags() & ConstraintFlag::CharSet) && c.unicode() >= 32 &&
-        !constraint->IsCharAllowed(c)) {
+    if (constraint != nullptr && (constraint->GetFlags() & ConstraintFlag::CharSet) &&
+        !constraint->IsCharacterAllowed(character)) {
         platform::beep(platform::mb::IconHand);
         return;
     }
-    // A line break or tab has a place only in a multi-line edit; a CR of a pasted CR LF is
-    // dropped there, so each line ends once.
-    if (c.unicode() < 32 && !(multiLine_ && (c == u'\n' || c == u'\t')))
+    // A line break or tab has a place only in a multi-line edit; a pasted CR LF is one line
+    // break there, so each line ends once.
+    if (character == u"\r\n")
+        character = u"\n";
+    if (character.front().unicode() < 32 && !(multiLine_ && (character == u"\n" || character == u"\t")))
         return;
-    if (limit_ > 0) {
-        const qsizetype kept = edit_->Text().size() - (edit_->SelectionEnd() - edit_->SelectionStart());
-        if (kept + 1 > limit_) {
-            platform::beep(platform::mb::Ok);
-            return;
-        }
+    const QString text = edit_->Text();
+    const int start = edit_->SelectionStart();
+    const int end = edit_->SelectionEnd();
+    const qsizetype units = text.size() - (end - start) + character.size();
+    // The line widget's own cap on units keeps its memory bounded; it would cut a character
+    // that passes it.
+    const auto* line = qobject_cast<const QLineEdit*>(widget_.data());
+    bool fits = line == nullptr || units <= line->maxLength();
+    // Never more characters than units: only a text over the limit in units is counted.
+    if (fits && limit_ > 0 && units > limit_) {
+        const QString after = text.left(start) + character.toString() + text.mid(end);
+        fits = platform::characterCount(after) <= limit_;
     }
-    edit_->Insert(QString(c));
+    if (!fits) {
+        platform::beep(platform::mb::Ok);
+        return;
+    }
+    edit_->Insert(character.toString());
     PerformEvent(AttachEvent::ValueSet);
 }
 
 void QmEdit::TypeText(const QString& text)
 {
-    for (QChar c : text)
-        TypeChar(c);
+    for (const QStringView character : platform::characters(text))
+        TypeChar(character);
 }
 
 void QmEdit::Paste()

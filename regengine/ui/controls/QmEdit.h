@@ -37,8 +37,9 @@ protected:
 // An edit box of a page (EDIT). With a character-set constraint a refused character is
 // dropped with a beep; the constraint's maximum length stops typing and pasting but never
 // cuts a value the program sets. A paste, a drop or an input method's text is typed
-// character by character through the same filter. Each typed character raises event 0x10;
-// a released key notifies 1008 and leaving the edit 1007.
+// character by character through the same filter. Characters are whole ones (a letter with
+// its marks, a surrogate pair), each taken or refused whole. Each typed character raises
+// event 0x10; a released key notifies 1008 and leaving the edit 1007.
 class QmEdit : public QmWind {
 public:
     static constexpr quint32 kNoClientEdge = 0x2000;
@@ -79,8 +80,8 @@ public:
 
 protected:
     EditWindow* Edit() const { return edit_; }
-    // One typed character: the filter, the limit, then the insertion and event 0x10.
-    virtual void TypeChar(QChar c);
+    // One typed whole character: the filter, the limit, then the insertion and event 0x10.
+    virtual void TypeChar(QStringView character);
 
 private:
     void CreateWindow(QmWind* parent, const QmRect& rect, bool multiLine, bool frame);

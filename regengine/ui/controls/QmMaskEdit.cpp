@@ -3,8 +3,6 @@
 #include "regengine/core/Constraint.h"
 #include "regengine/core/KeyFilter.h"
 
-#include "platform/text/Cut.h"
-
 #include <QKeyEvent>
 
 namespace engine {
@@ -48,7 +46,7 @@ void QmMaskEdit::SetTextNotify(const QString& text)
 {
     QString shown = text;
     if (filter_) {
-        shown = platform::cutText(shown, filter_->ItemCount());
+        shown = filter_->Cut(shown);
         if (shown.isEmpty())
             shown = filter_->Picture();
     }
@@ -89,8 +87,7 @@ bool QmMaskEdit::KeyPressed(QKeyEvent* event)
     } else if (event->key() == Qt::Key_Delete) {
         filter_->Delete(state);
     } else if (!command && !event->text().isEmpty() && event->text()[0].unicode() >= 32) {
-        for (QChar c : event->text())
-            TypeChar(c);
+        TypeText(event->text());
         return true;
     } else {
         // Undo, cut and the rest would edit the text past the filter.
@@ -100,13 +97,13 @@ bool QmMaskEdit::KeyPressed(QKeyEvent* event)
     return true;
 }
 
-void QmMaskEdit::TypeChar(QChar c)
+void QmMaskEdit::TypeChar(QStringView character)
 {
     EditWindow* edit = Edit();
     if (!filter_ || edit == nullptr)
         return;
     KeyFilter::Edit state{edit->Text(), edit->SelectionStart(), edit->SelectionEnd(), edit->Caret()};
-    filter_->Type(state, c);
+    filter_->Type(state, character);
     edit->Replace(state.text, state.caret);
 }
 

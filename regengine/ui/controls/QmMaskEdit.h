@@ -30,7 +30,7 @@ public:
     const KeyFilter* GetKeyFilter() const { return filter_.get(); }
 
 protected:
-    void TypeChar(QChar c) override;
+    void TypeChar(QStringView character) override;
 
 private:
     std::unique_ptr<KeyFilter> filter_;

@@ -51,6 +51,21 @@ QmEdit* makeEdit(RecordingPage& page, const char* text)
     return new QmEdit(s, &page, 0);
 }
 
+// One key whose text is one whole character, as a keyboard layout or an input method gives it.
+void typeCharacter(QWidget* widget, const QString& character)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, character);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, character);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+void typeCharacters(QWidget* widget, const QStringList& characters)
+{
+    for (const QString& character : characters)
+        typeCharacter(widget, character);
+}
+
 TEST(Caption, TextIsPlainAndTheLettersAlign)
 {
     RecordingPage page;
@@ -228,6 +243,103 @@ TEST(EditFilter, EveryWayInPassesTheSameFilter)
     edit->SetConstraint(nullptr);
 }
 
+// The limit counts whole characters: a pair or a letter with its vowel sign takes one place,
+// and one that does not fit is refused whole, typed or pasted; a paste keeps the whole
+// characters that fit.
+TEST(EditFilter, TheLimitCountsWholeCharacters)
+{
+    const QString a39(39, u'a');
+    const QString emoji = QString::fromUtf16(u"\U0001F631");
+    const QString ki = QString::fromUtf16(u"\u0915\u093F");
+    const QString ra = QString::fromUtf16(u"\u0930");
+    const QString na = QString::fromUtf16(u"\u0923");
+    struct Case {
+        const char* name;
+        int limit;
+        QString before;
+        QStringList typed;  // one whole character a key
+        bool paste;
+        QString after;
+        size_t beeps;
+    } const cases[] = {
+        {"an emoji typed into the last place", 40, a39, {emoji, "b"}, false, a39 + emoji, 1},
+        {"an emoji pasted into the last place", 40, a39, {emoji, "b"}, true, a39 + emoji, 1},
+        {"a name of three characters typed into three places", 3, "", {ki, ra, na}, false, ki + ra + na, 0},
+        {"and pasted", 3, "", {ki, ra, na}, true, ki + ra + na, 0},
+        {"a vowel sign typed after its letter joins it", 3, "", {"\u0915", "\u093F", ra, na}, false, ki + ra + na, 0},
+        {"a paste keeps the whole characters that fit", 3, "", {"a", "b", emoji, "c"}, true, "ab" + emoji, 1},
+        {"a letter and its mark pasted into the last place", 2, "a", {"e\u0301", "x"}, true, "ae\u0301", 1},
+        {"no place left for a pair", 3, "abc", {emoji}, false, "abc", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPage page;
+        QmEdit* edit = makeEdit(page, "NAME 0 0 200 20 _");
+        QmStrStream rule(QStringLiteral("Name 0 0 %1").arg(c.limit));
+        Constraint name(rule);
+        edit->SetConstraint(&name);
+        page.show();
+        QLineEdit* widget = lineOf(edit);
+        widget->setFocus();
+        widget->setText(c.before);
+        widget->setCursorPosition(int(c.before.size()));
+        MessageRecorder sink;
+        if (c.paste) {
+            QGuiApplication::clipboard()->setText(c.typed.join(QString()));
+            QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            typeCharacters(widget, c.typed);
+        }
+        EXPECT_EQ(edit->GetText(), c.after);
+        EXPECT_EQ(sink.beeps, std::vector<unsigned>(c.beeps, platform::mb::Ok));
+        edit->SetConstraint(nullptr);
+    }
+}
+
+// The line edit holds at most 32767 units whatever the limit; a character that would pass
+// that is refused whole, never cut to half a pair.
+TEST(EditFilter, TheWidgetsUnitCapRefusesACharacterWhole)
+{
+    RecordingPage page;
+    QmEdit* edit = makeEdit(page, "NOTE 0 0 200 20 _");
+    page.show();
+    QLineEdit* widget = lineOf(edit);
+    widget->setFocus();
+    const QString full(widget->maxLength() - 1, u'a');
+    widget->setText(full);
+    widget->setCursorPosition(int(full.size()));
+    MessageRecorder sink;
+    typeCharacter(widget, QString::fromUtf16(u"\U0001F631"));
+    EXPECT_EQ(edit->GetText(), full);
+    EXPECT_EQ(sink.beeps, std::vector<unsigned>{platform::mb::Ok});
+    typeCharacter(widget, QStringLiteral("b"));
+    EXPECT_EQ(edit->GetText(), full + u'b');
+}
+
+// A set of 8-bit characters never takes a character past U+00FF, whatever its low byte: a
+// Cyrillic letter whose low byte is a digit, an emoji whose low surrogate's is.
+TEST(EditFilter, ACharacterSetRefusesCharactersPastItsTableWhole)
+{
+    RecordingPage page;
+    QmEdit* edit = makeEdit(page, "PHON 0 0 200 20 _");
+    QmStrStream rule(QStringLiteral("Phone 0x40 0 20\n0-9 \\ -"));
+    Constraint phone(rule);
+    edit->SetConstraint(&phone);
+    page.show();
+    QLineEdit* widget = lineOf(edit);
+    widget->setFocus();
+    MessageRecorder sink;
+    typeCharacters(widget, {"5", "5", "5", "-", "\u0430", "\u0431", "\u0432"});
+    EXPECT_EQ(edit->GetText(), QStringLiteral("555-"));
+    typeCharacters(widget, {QString::fromUtf16(u"\U0001F631"), "1"});
+    EXPECT_EQ(edit->GetText(), QStringLiteral("555-1"));
+    QGuiApplication::clipboard()->setText(QString::fromUtf16(u"2\U0001F6313 \u0430"));
+    QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->GetText(), QStringLiteral("555-123 "));
+    EXPECT_EQ(sink.beeps, std::vector<unsigned>(6, platform::mb::IconHand));
+    edit->SetConstraint(nullptr);
+}
+
 TEST(EditFilter, WithoutACharacterSetEveryCharacterGoesIn)
 {
     RecordingPage page;
@@ -310,6 +422,55 @@ TEST(MaskEdit, KeysPasteAndThePicture)
 
     edit->SetTextNotify(QStringLiteral("555-123-45678-9"));
     EXPECT_EQ(edit->GetText(), QStringLiteral("555-123-4567"));
+}
+
+// Each position takes one whole character: a letter with its vowel sign, a character outside
+// the Basic Multilingual Plane; Backspace and Delete put the picture back over whole ones.
+TEST(MaskEdit, EachPositionTakesAWholeCharacter)
+{
+    const QString ki = QString::fromUtf16(u"\u0915\u093F");
+    const QString ra = QString::fromUtf16(u"\u0930");
+    const QString na = QString::fromUtf16(u"\u0923");
+    QmStrStream threeRule(QStringLiteral("Three 0 AAA SSS"));
+    MaskConstraint three(threeRule);
+    QmStrStream sixRule(QStringLiteral("Six 0 AAAAAA SSSSSS"));
+    MaskConstraint six(sixRule);
+    RecordingPage page;
+    auto s = line("NAME 0 0 120 20 _");
+    auto* edit = new QmMaskEdit(s, &page, 0);
+    edit->SetConstraint(&three);
+    edit->SetTextNotify(QString());
+    page.show();
+    QLineEdit* widget = lineOf(edit);
+    widget->setFocus();
+    widget->setCursorPosition(0);
+
+    typeCharacters(widget, {ki, ra, na});
+    EXPECT_EQ(edit->GetText(), ki + ra + na);
+    EXPECT_TRUE(three.Validate(edit->GetValue(), nullptr));
+    // The caret stays on the last position, after the first two characters.
+    EXPECT_EQ(widget->cursorPosition(), 3);
+    QTest::keyClick(widget, Qt::Key_Backspace);
+    EXPECT_EQ(edit->GetText(), ki + u' ' + na);
+    EXPECT_EQ(widget->cursorPosition(), 2);
+    widget->setCursorPosition(0);
+    QTest::keyClick(widget, Qt::Key_Delete);
+    EXPECT_EQ(edit->GetText(), QStringLiteral("  ") + na);
+
+    QGuiApplication::clipboard()->setText(ki + ra + na);
+    widget->setCursorPosition(0);
+    QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->GetText(), ki + ra + na);
+    // A set text longer than the mask is cut to three whole characters.
+    edit->SetTextNotify(ki + ra + na + na);
+    EXPECT_EQ(edit->GetText(), ki + ra + na);
+
+    edit->SetConstraint(&six);
+    edit->SetTextNotify(QString());
+    widget->setCursorPosition(0);
+    typeCharacters(widget, {QString::fromUtf16(u"\U00020BB7"), QString::fromUtf16(u"\u7530")});
+    EXPECT_EQ(edit->GetText(), QString::fromUtf16(u"\U00020BB7\u7530    "));
+    EXPECT_EQ(widget->cursorPosition(), 3);
 }
 
 TEST(DataHolder, ValueWithoutAWindow)
