@@ -54,6 +54,7 @@
 #include "platform/mail/Mail.h"
 #include "platform/shell/Shell.h"
 #include "platform/telephony/HayesTelephony.h"
+#include "platform/text/Characters.h"
 #include "platform/ui/Ui.h"
 
 #include <QAbstractButton>
@@ -229,27 +230,26 @@ QmWind* findElement(RegWind& window, const QString& code)
     return window.FindControl(wanted);
 }
 
-// One character as its key: ASCII through its key, a line break as Return (a CR LF once),
-// a tab as Tab; other characters come as an input method's text does, with no key of their
-// own (test key clicks know ASCII keys only).
-void typeChar(QWidget* widget, QChar c, QChar next)
+// One whole character as its key: ASCII through its key, a line break (a CR LF too) as
+// Return, a tab as Tab; other characters come as a keyboard layout or an input method gives
+// them, the whole character as the key's text with no key of their own (test key clicks
+// know ASCII keys only). A letter keeps its marks and a pair stays one key.
+void typeChar(QWidget* widget, QStringView character)
 {
-    if (c == u'\r' && next == u'\n')
-        return;
-    if (c == u'\n' || c == u'\r') {
+    if (character == u"\n" || character == u"\r" || character == u"\r\n") {
         QTest::keyClick(widget, Qt::Key_Return);
         return;
     }
-    if (c == u'\t') {
+    if (character == u"\t") {
         QTest::keyClick(widget, Qt::Key_Tab);
         return;
     }
-    if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
-        QTest::keyClick(widget, char(c.unicode()));
+    if (character.size() == 1 && character.front().unicode() >= 0x20 && character.front().unicode() < 0x7F) {
+        QTest::keyClick(widget, char(character.front().unicode()));
         return;
     }
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, character.toString());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, character.toString());
     QApplication::sendEvent(widget, &press);
     QApplication::sendEvent(widget, &release);
 }
@@ -260,8 +260,8 @@ void typeKeys(QWidget* widget, QmWind& element, const QString& value)
     widget->setFocus(Qt::TabFocusReason);
     element.SetSel(0, -1);
     QTest::keyClick(widget, Qt::Key_Backspace);
-    for (qsizetype i = 0; i < value.size(); ++i)
-        typeChar(widget, value[i], i + 1 < value.size() ? value[i + 1] : QChar());
+    for (const QStringView character : platform::characters(value))
+        typeChar(widget, character);
 }
 
 // The menu item of a popup shown with that text, or for a number given where the items
@@ -353,8 +353,8 @@ QWidget* keyTarget(RegWind& window)
 bool sendKey(RegWind& window, const QString& name)
 {
     QWidget* target = keyTarget(window);
-    if (name.size() == 1) {
-        typeChar(target, name[0], QChar());
+    if (platform::characterCount(name) == 1) {
+        typeChar(target, name);
         return true;
     }
     const QKeySequence sequence = QKeySequence::fromString(name, QKeySequence::PortableText);
