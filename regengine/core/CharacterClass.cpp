@@ -42,15 +42,15 @@ char32_t CodePointAt(QStringView text, qsizetype at, qsizetype& units)
 
 bool IsAllOfClass(QStringView text, CharacterClass kind)
 {
-    bool base = false;
+    bool afterLetter = false;
     qsizetype units = 0;
     for (qsizetype at = 0; at < text.size(); at += units) {
         const char32_t c = CodePointAt(text, at, units);
         if (isMark(c)) {
-            if (!base)
+            if (!afterLetter)
                 return false;
         } else if (isOfClass(c, kind)) {
-            base = true;
+            afterLetter = QChar::isLetter(c);
         } else {
             return false;
         }

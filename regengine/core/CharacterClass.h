@@ -17,8 +17,9 @@ enum class CharacterClass {
 char32_t CodePointAt(QStringView text, qsizetype at, qsizetype& units);
 
 // Whether every code point of `text` is of the class. A combining mark belongs to the letter
-// or digit before it and passes with it, so a vowel sign or a combining accent never splits
-// a name; a mark with nothing before it fails. The empty text passes.
+// before it and passes with it, so a vowel sign or a combining accent never splits a name; a
+// mark after anything else (a digit, a keycap's enclosing mark, nothing) fails. The empty
+// text passes.
 bool IsAllOfClass(QStringView text, CharacterClass kind);
 
 }  // namespace engine

@@ -164,10 +164,28 @@ void KeyFilter::Type(Edit& edit, QStringView typed) const
     for (const QStringView character : platform::characters(typed)) {
         QStringList positions = Positions(edit.text);
         const int at = qBound(0, positionAt(positions, edit.selStart), count - 1);
+        // A keyboard gives a letter and its vowel sign, or an emoji and its skin tone, as two
+        // keys: what makes one character with the one typed last joins it there. (After the
+        // last position the caret stays on it, so the one before the caret may not be that.)
+        const int last = edit.typed >= 0 ? edit.typed : at - 1;
+        const QString joined = last >= 0 && last < count ? positions[last] + character.toString() : QString();
+        if (!joined.isEmpty() && platform::characterCount(joined) == 1) {
+            if (Item(last).Matches(joined)) {
+                const int caret = positionAt(positions, edit.caret);
+                positions[last] = joined;
+                edit.caret = offsetOf(positions, caret);
+                edit.selStart = edit.selEnd = edit.caret;
+                edit.typed = last;
+            }
+            edit.text = positions.join(QString());
+            continue;
+        }
         QStringList typedPositions = positions;
         typedPositions[at] = character.toString();
         int caret = at;
         if (FilterKey(typedPositions, at, count, caret)) {
+            // On a literal's position the character moves on to the next one.
+            edit.typed = typedPositions[at] == character ? at : at + 1;
             positions = typedPositions;
             edit.caret = offsetOf(positions, caret);
             edit.selStart = edit.selEnd = edit.caret;

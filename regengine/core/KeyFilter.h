@@ -53,6 +53,9 @@ public:
         int selStart = 0;
         int selEnd = 0;
         int caret = 0;
+        // The position the last typed character went to, while the caret stays where that
+        // left it; -1 when unknown (the character before the caret is taken then).
+        int typed = -1;
     };
     // At most the mask's count of whole characters of `text`.
     QString Cut(const QString& text) const;
@@ -60,7 +63,8 @@ public:
     // padded from the picture.
     QString Normalized(const QString& text) const;
     // Each whole character of `typed` in turn replaces the one at the selection start when
-    // the filter takes it.
+    // the filter takes it; one that makes a single character with the last one typed (a
+    // vowel sign, a combining mark, a skin tone) joins it, when its position takes the two.
     void Type(Edit& edit, QStringView typed) const;
     void Type(Edit& edit, QChar c) const { Type(edit, QStringView(&c, 1)); }
     // Backspace: a selection goes back to the picture and the caret to its start; without

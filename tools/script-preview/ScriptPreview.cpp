@@ -38,6 +38,7 @@
 #include "launcher/window/RegWind.h"
 #include "PreviewWind.h"
 
+#include "regengine/core/CharacterClass.h"
 #include "regengine/core/ModalWait.h"
 #include "regengine/core/QmStrStream.h"
 #include "regengine/ui/controls/QmCombo.h"
@@ -230,10 +231,9 @@ QmWind* findElement(RegWind& window, const QString& code)
     return window.FindControl(wanted);
 }
 
-// One whole character as its key: ASCII through its key, a line break (a CR LF too) as
-// Return, a tab as Tab; other characters come as a keyboard layout or an input method gives
-// them, the whole character as the key's text with no key of their own (test key clicks
-// know ASCII keys only). A letter keeps its marks and a pair stays one key.
+// One key: ASCII through its key, a line break (a CR LF too) as Return, a tab as Tab; other
+// text comes as a keyboard layout or an input method gives it, as the key's text with no key
+// of its own (test key clicks know ASCII keys only).
 void typeChar(QWidget* widget, QStringView character)
 {
     if (character == u"\n" || character == u"\r" || character == u"\r\n") {
@@ -254,14 +254,21 @@ void typeChar(QWidget* widget, QStringView character)
     QApplication::sendEvent(widget, &release);
 }
 
-// Typed as a user types: the old text selected and erased, then key by key.
+// Typed as a user types: the old text selected and erased, then key by key, a code point a
+// key as a keyboard gives them (a letter and its vowel sign are two keys, an emoji one, a
+// CR LF one Return).
 void typeKeys(QWidget* widget, QmWind& element, const QString& value)
 {
     widget->setFocus(Qt::TabFocusReason);
     element.SetSel(0, -1);
     QTest::keyClick(widget, Qt::Key_Backspace);
-    for (const QStringView character : platform::characters(value))
-        typeChar(widget, character);
+    qsizetype units = 0;
+    for (qsizetype at = 0; at < value.size(); at += units) {
+        engine::CodePointAt(value, at, units);
+        if (value.mid(at, 2) == u"\r\n")
+            units = 2;
+        typeChar(widget, QStringView(value).sliced(at, units));
+    }
 }
 
 // The menu item of a popup shown with that text, or for a number given where the items

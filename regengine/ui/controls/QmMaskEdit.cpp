@@ -84,8 +84,10 @@ bool QmMaskEdit::KeyPressed(QKeyEvent* event)
     const bool command = (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
     if (event->key() == Qt::Key_Backspace) {
         filter_->Backspace(state);
+        typed_ = {};
     } else if (event->key() == Qt::Key_Delete) {
         filter_->Delete(state);
+        typed_ = {};
     } else if (!command && !event->text().isEmpty() && event->text()[0].unicode() >= 32) {
         TypeText(event->text());
         return true;
@@ -103,8 +105,12 @@ void QmMaskEdit::TypeChar(QStringView character)
     if (!filter_ || edit == nullptr)
         return;
     KeyFilter::Edit state{edit->Text(), edit->SelectionStart(), edit->SelectionEnd(), edit->Caret()};
+    // The last typed character counts while nothing else has moved the caret or changed the text.
+    if (state.text == typed_.text && state.caret == typed_.caret && state.selStart == state.selEnd)
+        state.typed = typed_.typed;
     filter_->Type(state, character);
     edit->Replace(state.text, state.caret);
+    typed_ = state;
 }
 
 }  // namespace engine

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "regengine/core/KeyFilter.h"
 #include "regengine/ui/controls/QmEdit.h"
 
 #include <memory>
 
 namespace engine {
-
-class KeyFilter;
 
 // An edit with a fixed input pattern (MASKEDIT), given by a mask constraint. It handles
 // every character itself, key by key through the key filter: typing overwrites the position
@@ -34,6 +33,8 @@ protected:
 
 private:
     std::unique_ptr<KeyFilter> filter_;
+    // The edit as the last typed character left it.
+    KeyFilter::Edit typed_;
 };
 
 }  // namespace engine

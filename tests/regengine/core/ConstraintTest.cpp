@@ -102,6 +102,11 @@ TEST(ConstraintValidate, NamesInEveryScript)
         {"Arabic-Indic digits are digits", "D 4 0 0", u"\u0661\u0662\u0663", nullptr, true, nullptr, nullptr},
         {"a digit outside the BMP", "D 4 0 0", u"1\U0001D7CF", nullptr, true, nullptr, nullptr},
         {"a letter among digits", "D 4 0 0", u"\u0661a", nullptr, false, numbers, "Required"},
+        // Marks belong to letters: a digit with an accent or a keycap is no digit.
+        {"a digit with a combining acute", "D 4 0 0", u"5\u0301", nullptr, false, numbers, "Required"},
+        {"a 0-9 digit with a combining acute", "N 10 0 0", u"5\u0301", nullptr, false, numbers, "Required"},
+        {"a keycap among letters or digits", "B 6 0 0", u"a1\uFE0F\u20E3", nullptr, false,
+         u"The selected field must contain only numbers and letters.", "Required"},
         {"a maximum of three holds a name of three characters", "X 0 0 3", u"\u0915\u093F\u0930\u0923", nullptr, true,
          nullptr, nullptr},
         {"two emoji are two characters", "X 0 0 2", u"\U0001F631\U0001F631", nullptr, true, nullptr, nullptr},

@@ -176,6 +176,17 @@ TEST(KeyFilterCharacters, NamesInEveryScriptFillOnePositionEach)
         {"Arabic-Indic digits", "000", {u"\u0661", u"\u0662", u"\u0663"}, u"\u0661\u0662\u0663"},
         {"letters or digits", "&&&", {u"\U00020BB7", u"1", u"\u0E01"}, u"\U00020BB71\u0E01"},
         {"a braced set of whole characters", "{e\u0301\U0001F631}0", {u"\U0001F631", u"7"}, u"\U0001F6317"},
+        // A keyboard gives a vowel sign or a mark as a key of its own: it joins the letter
+        // typed last, on the last position too, where the caret stays.
+        {"Devanagari a code point a key",
+         "AAA",
+         {u"\u0915", u"\u093F", u"\u0930", u"\u0923"},
+         u"\u0915\u093F\u0930\u0923"},
+        {"Thai a code point a key",
+         "AAAAA",
+         {u"\u0E2A", u"\u0E21", u"\u0E28", u"\u0E31", u"\u0E01", u"\u0E14", u"\u0E34", u"\u0E4C"},
+         u"\u0E2A\u0E21\u0E28\u0E31\u0E01\u0E14\u0E34\u0E4C"},
+        {"a mark joins its letter across the dash the caret moved past", "A-A", {u"a", u"\u0301"}, u"a\u0301  "},
         {"a mark alone fits no position", "AAA", {u"\u0301", u"\u093F"}, u"   "},
         {"an emoji is no letter", "AAA", {u"\U0001F631"}, u"   "},
     };
