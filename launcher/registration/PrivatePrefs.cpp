@@ -18,6 +18,8 @@ QByteArray PrivatePrefsText(const FieldList& pageFields, const QmStringList* lis
 {
     QString text;
     auto line = [&](const FourCC& code) {
+        if (!RegRecordLists::LineHoldsCode(code, "Private prefs"))
+            return;
         text += FieldCodeToString(code);
         text += QLatin1Char(':');
         // One line a field: a value's own line break would start another, read as a field.

@@ -63,6 +63,42 @@ QString FieldCodeToString(const FourCC& code)
     return code.ToWide();
 }
 
+// What the forms' readers do with such a byte:
+// - a control character: a line's reader ends the line at LF, CR, VT, FF or NEL, the bar
+//   code's and the tab-separated record's end the field at TAB, a NUL fails the whole
+//   registration file, the client's calls drop the other C0 controls, and an 8-bit reader of
+//   the private-prefs text takes C1 bytes for other characters; no value holds one either;
+// - ':': the line splits at the first one;
+// - first, a blank or U+00A0 (the line is read back trimmed), '#' (a comment) or '>' (a
+//   marker);
+// - bare among quoted items, a blank (the item ends), '"' (a quote opens) or two backslashes
+//   (read as one).
+bool CodeStandsIn(const FourCC& code, CodeForm form)
+{
+    const QChar first{char16_t(code[0])};
+    if (first.isSpace() || first == u'#' || first == u'>')
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const QChar c{char16_t(code[i])};
+        if (c.category() == QChar::Other_Control || c == u':')
+            return false;
+        if (form == CodeForm::QuotedItems && (c == u' ' || c == u'"' || (c == u'\\' && i < 3 && code[i + 1] == '\\')))
+            return false;
+    }
+    return true;
+}
+
+QString CodeForTrace(const FourCC& code)
+{
+    QString text;
+    for (int i = 0; i < 4; ++i) {
+        const quint8 b = code[i];
+        const bool plain = (b >= 0x20 && b < 0x7F && b != '\\' && b != '"') || b > 0xA0;
+        text += plain ? QString(QChar(char16_t(b))) : QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+    }
+    return text;
+}
+
 bool ReadFourCC(QmStrStream& stream, FourCC& code)
 {
     SkipScriptBlanks(stream);

@@ -51,6 +51,25 @@ private:
 // this port uses, and a 0 byte stays a character, so the text always has four characters.
 QString FieldCodeToString(const FourCC& code);
 
+// The text forms that hold a code as itself, followed by a separator and its value.
+enum class CodeForm {
+    // The start of a line of code, ':' and value (the registration file, the record's lines,
+    // the private-prefs text, the bar code's fields): read back trimmed, split at the first
+    // ':', a line that begins with '#' a comment and one that begins with '>' a marker.
+    Line,
+    // An unquoted item of blank-separated items whose values are quoted (the command line's
+    // fields as the reminder's start hands them back): a blank ends the item, '"' opens a
+    // quote and a backslash escapes a backslash. Its codes also reach every line form.
+    QuotedItems,
+};
+
+// Whether `code` reads back from that form as itself, and so can be written in it.
+bool CodeStandsIn(const FourCC& code, CodeForm form = CodeForm::Line);
+
+// The code for a trace line, which stays one line: a byte that is no printable character,
+// a backslash and a double quote as "\xNN".
+QString CodeForTrace(const FourCC& code);
+
 // Skips blanks, then takes the low bytes of exactly the next four characters, blanks
 // included. With fewer than four characters left the code is left as it was and the stream
 // fails.

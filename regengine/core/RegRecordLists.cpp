@@ -1,6 +1,9 @@
 #include "regengine/core/RegRecordLists.h"
 
+#include "regengine/core/EngineTrace.h"
+
 #include "platform/text/Cut.h"
+#include "platform/text/Format.h"
 
 #include <QTextStream>
 
@@ -128,11 +131,25 @@ void RegRecordLists::WriteFields(QTextStream& stream, const FieldList& record, Q
     for (const auto& field : record) {
         if ((flags & kLeaveOutPrivate) && IsPrivateCode(field->GetCode()))
             continue;
+        if (!LineHoldsCode(field->GetCode(), "Record lines"))
+            continue;
         const Field written(field->GetCode(), RecordValue(field->GetValue(), separator == u'\t'));
         written.WriteCodeAndValue(stream, separator);
         if (separator == u'\r')
             stream << QChar(u'\n');
     }
+}
+
+// A code that would not read back as itself would split its line, make it a comment or a
+// marker (the registration file refused whole), or come back under another code.
+bool RegRecordLists::LineHoldsCode(const FourCC& code, const char* form)
+{
+    if (CodeStandsIn(code))
+        return true;
+    EngineTrace(platform::formatText(
+        QStringLiteral("%s: the field \"%s\" is left out: its code cannot stand at the start of a line"),
+        QLatin1String(form), CodeForTrace(code)));
+    return false;
 }
 
 QString RegRecordLists::FieldsText(const FieldList& record, QChar separator, quint32 flags)

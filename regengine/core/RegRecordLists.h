@@ -79,8 +79,12 @@ public:
     // later list winning, with blank values, derived fields and without private codes.
     FieldList AssembleRecord(const FieldTagFiller& fill) const;
     // Writes the record as code, ':', value and the separator (a line feed follows a
-    // carriage return). Each value is written as RecordValue gives it.
+    // carriage return). Each value is written as RecordValue gives it; a field whose code
+    // cannot stand at the start of a line is left out (LineHoldsCode).
     static void WriteFields(QTextStream& stream, const FieldList& record, QChar separator, quint32 flags);
+    // Whether a line of code, ':' and value can hold `code` (CodeStandsIn); when it cannot, a
+    // trace line led by `form` says that the field is left out of it.
+    static bool LineHoldsCode(const FourCC& code, const char* form);
     static QString FieldsText(const FieldList& record, QChar separator, quint32 flags);
     // What the record's text carries of `value`, so that it never holds a separator of the
     // forms the record is written in (tab-separated, lines, the printed form's bar code): a

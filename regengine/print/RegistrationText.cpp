@@ -45,6 +45,8 @@ QString BuildRegistrationText(const FieldList& fields)
     for (const auto& field : fields) {
         if (!IsPrintableField(*field))
             continue;
+        if (!RegRecordLists::LineHoldsCode(field->GetCode(), "Bar code"))
+            continue;
         text += PrintableCode(*field);
         text += QLatin1Char(':');
         // Only a tab separates the fields here, so a value keeps its line breaks.

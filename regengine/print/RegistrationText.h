@@ -22,7 +22,8 @@ bool IsPrintableField(const Field& field);
 // The code as "%4.4s" shows it: up to its first 0 byte.
 QString PrintableCode(const Field& field);
 
-// The bar codes' text of every printable field, before it goes into UTF-8.
+// The bar codes' text of every printable field, before it goes into UTF-8. A field whose
+// code cannot stand at the start of a line is left out, with a trace line.
 QString BuildRegistrationText(const FieldList& fields);
 
 // `text` cut into chunks of at most `chunkBytes`, each ending on a character boundary, so

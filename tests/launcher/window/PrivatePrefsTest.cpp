@@ -10,6 +10,7 @@
 #include "regengine/core/SmartFile.h"
 
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TraceRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,25 @@ TEST(PrivatePrefs, AValueNeverSplitsItsLine)
         read << (line.endsWith('\r') ? line.chopped(1) : line);
     EXPECT_EQ(read, (QList<QByteArray>{"ADDR:1 Main St SRNM:FORGED-0001", "NOTE:a b c d", "SRNM:SN-1234"}))
         << text.constData();
+}
+
+// A listed code that would not read back as itself (its line split, read as a comment, or
+// trimmed into another code) gets no line, and the trace names it; the others keep theirs.
+TEST(PrivatePrefs, ACodeThatCannotStandInALineGetsNoLine)
+{
+    FieldList fields = pageFields();
+    QmStringList list;
+    for (const QString& code : {QStringLiteral("LNAM"), QStringLiteral("A\nBC"), QStringLiteral("#REF"),
+                                QStringLiteral(" ABC"), QStringLiteral("SRNM")}) {
+        fields.SetField(FourCC(code), QStringLiteral("v"));
+        list.AddString(code);
+    }
+    testsupport::TraceRecorder traces;
+    ASSERT_TRUE(launcher::SavePrivatePrefs(QStringLiteral("private.txt"), fields, &list));
+    EXPECT_EQ(engineFile(QStringLiteral("private.txt")), QByteArray("LNAM:v\r\nSRNM:v\r\n"));
+    for (const char* code : {"A\\x0aBC", "#REF", " ABC"})
+        EXPECT_TRUE(traces.Contains(QStringLiteral("Private prefs: the field \"%1\" is left out").arg(code)))
+            << code << traces.Text().toStdString();
 }
 
 // A name from the page script can never put the file outside the engine folder.

@@ -5,6 +5,7 @@
 #include "launcher/script/ScriptReader.h"
 #include "tests/launcher/window/RegWindTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TraceRecorder.h"
 
 #include "regengine/core/QmStrStream.h"
 #include "regengine/transport/Packet.h"
@@ -30,6 +31,15 @@ QStringList codesOf(const FieldList& list)
     for (const auto& field : list)
         codes << FieldCodeToString(field->GetCode());
     return codes;
+}
+
+// The record's lines as the client reads them in a registration file's record section.
+client::TovaReader readRecordLines(const QString& lines)
+{
+    QByteArray bytes = QByteArray(">BeginRecord\n") + lines.toUtf8() + QByteArray(">EndRecord\n");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return client::TovaReader::Read(buffer);
 }
 
 TEST(RecordAssembly, BlankValuesFillEmptyAndNilValues)
@@ -119,10 +129,12 @@ TEST(RecordAssembly, TheWriterLeavesOutCodesByTheirFirstCharacterOnlyWhenAsked)
     struct Case {
         const char* code;
         bool written;
+        bool standsInALine = true;  // else never written: it would not read back as itself
     };
     const Case cases[] = {
-        {"-RGC", false}, {";MTH", false}, {"_MDM", false}, {"mFNM", false}, {"rgit", false},
-        {"MFGR", true},  {"9ABC", true},  {"Zulu", true},  {"#ABC", true},  {" ABC", true},
+        {"-RGC", false}, {";MTH", false}, {"_MDM", false},        {"mFNM", false},
+        {"rgit", false}, {"MFGR", true},  {"9ABC", true},         {"Zulu", true},
+        {"A#BC", true},  {"ABC ", true},  {"#ABC", false, false}, {" ABC", false, false},
     };
     auto reader = runScript(kWind);
     FieldList list;
@@ -132,7 +144,7 @@ TEST(RecordAssembly, TheWriterLeavesOutCodesByTheirFirstCharacterOnlyWhenAsked)
     const QString kept = reader->GetWindow()->FieldsText(u'\n', RegWind::kLeaveOutPrivate, &list);
     for (const Case& c : cases) {
         const QString line = QString::fromLatin1(c.code) + QStringLiteral(":v\n");
-        EXPECT_TRUE(all.contains(line)) << c.code;
+        EXPECT_EQ(all.contains(line), c.standsInALine) << c.code;
         EXPECT_EQ(kept.contains(line), c.written) << c.code;
     }
 }
@@ -199,13 +211,7 @@ TEST(RecordAssembly, ValuesWithLineBreaksStayOnTheirLineAndReadBackInTheClient)
     EXPECT_EQ(window->FieldsText(u'\t', 0, &list).left(26), QStringLiteral("NOTE:two\r\nlines\nand\rthree\t"))
         << "a tab-separated form keeps the value as it is";
 
-    auto readRecord = [](const QString& recordLines) {
-        QByteArray bytes = QByteArray(">BeginRecord\n") + recordLines.toUtf8() + QByteArray(">EndRecord\n");
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        return client::TovaReader::Read(buffer);
-    };
-    const client::TovaReader read = readRecord(fields);
+    const client::TovaReader read = readRecordLines(fields);
     ASSERT_TRUE(read.ok);
     const QList<client::RecordMap> records = read.GetSection(QStringLiteral("record"));
     ASSERT_EQ(records.size(), 1);
@@ -214,7 +220,7 @@ TEST(RecordAssembly, ValuesWithLineBreaksStayOnTheirLineAndReadBackInTheClient)
     EXPECT_EQ(records[0].value(QStringLiteral("NAME")), QStringLiteral("Jörg Müller 東京 😀"));
     EXPECT_EQ(records[0].size(), 4);
 
-    EXPECT_FALSE(readRecord(QStringLiteral("NOTE:two\nlines\n")).ok) << "what a raw line break does";
+    EXPECT_FALSE(readRecordLines(QStringLiteral("NOTE:two\nlines\n")).ok) << "what a raw line break does";
 }
 
 // Whatever set a value (the script, a data source), it holds none of the record's separators
@@ -246,6 +252,63 @@ TEST(RecordAssembly, AValueNeverHoldsTheRecordsSeparators)
     };
     for (const auto& c : cases)
         EXPECT_EQ(window->FieldsText(c.separator, 0, &list), c.text) << c.name;
+}
+
+// A code is four arbitrary bytes, but the record's lines are read back trimmed, split at the
+// first ':', with '#' starting a comment and '>' a marker. A field whose code would not read
+// back as itself is left out of the lines, with a trace line naming it that stays one line;
+// every other field is kept, and the registration file reads back whole.
+TEST(RecordAssembly, AFieldWhoseCodeCannotStandInALineIsLeftOutOfTheLines)
+{
+    const struct {
+        const char* name;
+        QString code;        // as the script writes it: a character's low byte is the code's
+        const char* traced;  // null: kept
+    } cases[] = {
+        {"a low byte that is a line feed", QStringLiteral("A\u010ABC"), "\"A\\x0aBC\""},
+        {"a comment's mark first", QStringLiteral("#REF"), "\"#REF\""},
+        {"a marker first", QStringLiteral(">End"), "\">End\""},
+        {"a colon", QStringLiteral("A:BC"), "\"A:BC\""},
+        {"a leading blank", QStringLiteral("\u0120ABC"), "\" ABC\""},
+        {"a leading no-break space", QStringLiteral("\u00A0ABC"), "\"\\xa0ABC\""},
+        {"a tab", QStringLiteral("AB\u0109C"), "\"AB\\x09C\""},
+        {"a double quote stands in a line", QStringLiteral("A\"BC"), nullptr},
+        {"a marker after the first byte", QStringLiteral("A>#C"), nullptr},
+        {"a trailing blank is followed by the colon", QStringLiteral("ABC\u0120"), nullptr},
+        {"a Latin-1 letter", QStringLiteral("\u00C4BCD"), nullptr},
+    };
+    QString script = kWind;
+    for (const auto& c : cases)
+        script += QStringLiteral(">SETFIELD ") + c.code + QStringLiteral(" v\n");
+    script += QStringLiteral(">SETFIELD MODL Kelvo Book 14\n");
+    testsupport::TraceRecorder traces;
+    auto reader = runScript(script);
+    RegWind* window = reader->GetWindow();
+    window->BuildPacket();
+    const QString lines = window->FieldsText(u'\n', RegWind::kLeaveOutPrivate);
+    const client::TovaReader read = readRecordLines(lines);
+    ASSERT_TRUE(read.ok) << lines.toStdString();
+    const client::RecordMap record = read.GetSection(QStringLiteral("record")).value(0);
+    for (const auto& c : cases) {
+        const QString code = FieldCodeToString(FourCC(c.code));
+        EXPECT_EQ(record.contains(code), c.traced == nullptr) << c.name;
+        if (c.traced == nullptr) {
+            EXPECT_EQ(record.value(code), QStringLiteral("v")) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(traces.Contains(QStringLiteral("Record lines: the field ") + QString::fromUtf8(c.traced) +
+                                    QStringLiteral(" is left out")))
+            << c.name << "\n"
+            << traces.Text().toStdString();
+    }
+    EXPECT_EQ(record.value(QStringLiteral("MODL")), QStringLiteral("Kelvo Book 14"));
+    EXPECT_EQ(record.value(QStringLiteral("PROD")), QStringLiteral("OVX1"));
+    // The trace displayer ends each line in CR LF.
+    for (const QString& line : traces.Text().split(QStringLiteral("\r\n"))) {
+        if (line.contains(QStringLiteral("Record lines:"))) {
+            EXPECT_TRUE(line.endsWith(QStringLiteral("cannot stand at the start of a line"))) << "one line each";
+        }
+    }
 }
 
 // The product's own script on a machine that says who it is, for a user in Austria.

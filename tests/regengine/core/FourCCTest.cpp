@@ -106,6 +106,54 @@ TEST(LangCode, NarrowAndWideCodesCompareByAllThreeBytes)
     EXPECT_EQ(LangCode("EN")[2], 0);
 }
 
+// Whether a code reads back as itself from a line of code, ':' and value (read back
+// trimmed, '#' a comment and '>' a marker first), and bare among quoted items (a blank ends
+// it, '"' opens a quote, a backslash escapes a backslash).
+TEST(FourCC, WhichCodesStandInTheTextForms)
+{
+    const struct {
+        const char* name;
+        QByteArray code;
+        bool line;
+        bool quotedItems;
+    } cases[] = {
+        {"letters", "MFGR", true, true},
+        {"a line feed", bytes({'A', '\n', 'B', 'C'}), false, false},
+        {"a carriage return", bytes({'A', 'B', 'C', '\r'}), false, false},
+        {"a tab", bytes({'A', '\t', 'B', 'C'}), false, false},
+        {"a NUL", bytes({'A', 'B', 'C', 0}), false, false},
+        {"a C1 next line", bytes({'A', 'B', 0x85, 'C'}), false, false},
+        {"a colon", "A:BC", false, false},
+        {"a comment's mark first", "#REF", false, false},
+        {"a marker first", ">End", false, false},
+        {"marks after the first byte", "A#>C", true, true},
+        {"a leading blank", " ABC", false, false},
+        {"a leading no-break space", bytes({0xA0, 'A', 'B', 'C'}), false, false},
+        {"a no-break space inside", bytes({'A', 0xA0, 'B', 'C'}), true, true},
+        {"a trailing blank, followed by the separator", "ABC ", true, false},
+        {"a blank inside", "A BC", true, false},
+        {"a double quote", "A\"BC", true, false},
+        {"a backslash", "A\\BC", true, true},
+        {"a last backslash, followed by '='", "ABC\\", true, true},
+        {"two backslashes", "A\\\\B", true, false},
+        {"Latin-1 letters", bytes({0xC4, 'B', 0xE9, 'D'}), true, true},
+        {"the packet's end code", "ZZZZ", true, true},
+    };
+    for (const auto& c : cases) {
+        const FourCC code = FourCC::FromBytes(c.code);
+        EXPECT_EQ(CodeStandsIn(code), c.line) << c.name;
+        EXPECT_EQ(CodeStandsIn(code, CodeForm::QuotedItems), c.quotedItems) << c.name;
+    }
+}
+
+TEST(FourCC, ATraceShowsACodeOnOneLine)
+{
+    EXPECT_EQ(CodeForTrace(FourCC("MFGR")), u"MFGR");
+    EXPECT_EQ(CodeForTrace(FourCC::FromBytes(bytes({'A', '\n', 'B', 0}))), u"A\\x0aB\\x00");
+    EXPECT_EQ(CodeForTrace(FourCC::FromBytes(bytes({0xA0, 0x85, 0x7F, 0xE9}))), u"\\xa0\\x85\\x7f\u00e9");
+    EXPECT_EQ(CodeForTrace(FourCC("A\"\\ ")), u"A\\x22\\x5c ");
+}
+
 TEST(LangCode, HashIsTimes33OverTheText)
 {
     EXPECT_EQ(HashLangCode(LangCode("EN")), 69u * 33u + 78u);

@@ -7,6 +7,7 @@
 #include "tests/peers/PrivateCupsd.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TraceRecorder.h"
 #include "ZxingDecode.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,24 @@ TEST_F(PrintFormTest, ReadableListAndPrivateFields)
     const QByteArray barcode = decodeAll(printed);
     EXPECT_FALSE(barcode.contains("secret"));
     EXPECT_EQ(barcode, BuildRegistrationText(fields).toUtf8());
+}
+
+// The bar code's reader splits the text at tabs and each field at its first ':'. A field
+// whose code would not read back as itself is left out of it, with a trace line; every
+// other field is in the symbol.
+TEST_F(PrintFormTest, AFieldWhoseCodeCannotStandInALineIsLeftOutOfTheBarCode)
+{
+    FieldList fields;
+    fields.SetField(FourCC("LNAM"), QStringLiteral("Doe"));
+    for (const char* code : {"A\tBC", "A:BC", "#REF", ">End", " ABC"})
+        fields.SetField(FourCC(code), QStringLiteral("forged:x"));
+    fields.SetField(FourCC("NOTE"), QStringLiteral("n"));
+    testsupport::TraceRecorder traces;
+    const PrintedForm printed = printForm(fields, {}, 1, QStringLiteral("codes"));
+    EXPECT_EQ(decodeAll(printed), QByteArray("LNAM:Doe\tNOTE:n\t"));
+    for (const char* code : {"A\\x09BC", "A:BC", "#REF", ">End", " ABC"})
+        EXPECT_TRUE(traces.Contains(QStringLiteral("Bar code: the field \"%1\" is left out").arg(code)))
+            << code << traces.Text().toStdString();
 }
 
 // The list's columns take 16 characters each; a value that reaches on is cut between whole
