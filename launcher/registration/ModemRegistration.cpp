@@ -120,11 +120,16 @@ bool ModemRegistration::ChooseX25(const QString& number, const QString& serviceN
 bool ModemRegistration::Run(const engine::FieldList& record)
 {
     engine::SetCancelFlag(0);
-    // The record is made into its packet before anything is shown or dialled: one the service
-    // could not read back as written is refused here, with the reason, not lost on the line.
+    // The record is made into its packet before anything is shown or dialled. A field the
+    // packet cannot carry costs only itself; a record too long for a packet is refused here,
+    // with the reason, not lost on the line.
+    QStringList changes;
+    const engine::FieldList carried = engine::Packet::Carried(record, engine::Packet::kSkipUnderscore, &changes);
+    for (const QString& change : changes)
+        engine::EngineTrace(QStringLiteral("Modem record: ") + change);
     engine::Packet fields;
     QString refused;
-    if (!fields.AddFields(record, engine::Packet::kSkipUnderscore, &refused)) {
+    if (!fields.AddFields(carried, engine::Packet::kSkipUnderscore, &refused)) {
         engine::EngineTrace(refused);
         platform::messageBox(QStringLiteral("Your registration was not sent. %1.").arg(refused),
                              QStringLiteral("Registration"), platform::mb::IconHand);

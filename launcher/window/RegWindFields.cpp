@@ -243,10 +243,15 @@ RegRecordLists::FieldTagFiller RegWind::DerivedTextFiller() const
 void RegWind::BuildPacket()
 {
     headerPacket_->Begin(Packet::kData);
+    // Every form of the record reads its headers back from this packet: one header the
+    // packet cannot carry must cost only itself.
+    QStringList changes;
+    const FieldList header = Packet::Carried(record_.HeaderForPacket(), 0, &changes);
+    for (const QString& change : changes)
+        EngineTrace(QStringLiteral("Header packet: ") + change);
     QString refused;
-    // A header the packet cannot carry goes as none; the modem run refuses the record
-    // that holds it, and says why.
-    if (!headerPacket_->AddFields(record_.HeaderForPacket(), 0, &refused)) {
+    // Only a header record too long for a packet is left here; it goes as none.
+    if (!headerPacket_->AddFields(header, 0, &refused)) {
         EngineTrace(refused);
         headerPacket_->Clear();
         return;

@@ -16,6 +16,12 @@ bool isLowerCaseLetter(quint8 c)
     return c >= 'a' && c <= 'z';
 }
 
+bool leftOutByFlags(const FourCC& code, quint32 flags)
+{
+    return ((flags & Packet::kSkipLowerCase) && isLowerCaseLetter(code[0])) ||
+           ((flags & Packet::kSkipUnderscore) && code[0] == '_');
+}
+
 }  // namespace
 
 Packet::Packet(char type)
@@ -120,10 +126,7 @@ bool Packet::AddFields(const FieldList& list, quint32 flags, QString* error)
     };
     QByteArray records;
     for (const auto& field : list) {
-        const quint8 first = field->GetCode()[0];
-        if ((flags & kSkipLowerCase) && isLowerCaseLetter(first))
-            continue;
-        if ((flags & kSkipUnderscore) && first == '_')
+        if (leftOutByFlags(field->GetCode(), flags))
             continue;
         const QString code = FieldCodeToString(field->GetCode());
         if (field->GetCode() == kEndCode)
@@ -145,6 +148,32 @@ bool Packet::AddFields(const FieldList& list, quint32 flags, QString* error)
     if (error != nullptr)
         error->clear();
     return true;
+}
+
+FieldList Packet::Carried(const FieldList& list, quint32 flags, QStringList* changes)
+{
+    FieldList carried;
+    const auto note = [changes](const QString& change) {
+        if (changes != nullptr)
+            changes->append(change);
+    };
+    for (const auto& field : list) {
+        if (leftOutByFlags(field->GetCode(), flags))
+            continue;
+        const QString code = CodeForTrace(field->GetCode());
+        if (field->GetCode() == kEndCode) {
+            note(QStringLiteral("the field \"%1\" is left out: its code ends the record").arg(code));
+            continue;
+        }
+        QString value = field->GetValue();
+        // As the calls to the server drop a NUL: the rest of the value is still the user's.
+        if (value.contains(QChar(u'\0'))) {
+            value.remove(QChar(u'\0'));
+            note(QStringLiteral("the field \"%1\" goes without the NUL characters of its value").arg(code));
+        }
+        carried.Append(field->GetCode(), value);
+    }
+    return carried;
 }
 
 void Packet::ReadFields(Displayer* displayer, FieldList* list, quint32 flags) const

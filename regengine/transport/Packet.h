@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace engine {
@@ -60,6 +61,10 @@ public:
     // NUL (which ends a record), a field coded "ZZZZ" (which ends the list), or records that
     // would make the packet longer than kMaxDeclaredLength. `error` says which.
     bool AddFields(const FieldList& list, quint32 flags = 0, QString* error = nullptr);
+    // What of `list` AddFields (with the same flags) takes, so that one field it cannot carry
+    // costs only itself: a field coded "ZZZZ" is left out, a value holding a NUL goes without
+    // it, and `changes` (when given) gets a sentence naming each.
+    static FieldList Carried(const FieldList& list, quint32 flags, QStringList* changes = nullptr);
     // Clears `list` (when given) and reads the records from offset 8 up to the end record.
     // The displayer (when given) gets "< CODE >  value" for each record read.
     void ReadFields(Displayer* displayer, FieldList* list, quint32 flags = 0) const;

@@ -17,6 +17,7 @@
 #include "tests/peers/ModemService.h"
 #include "tests/regengine/transport/TransportTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TraceRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -368,27 +369,38 @@ TEST(ModemRegistration, APrefixThatMakesAnEmergencyNumberIsRefused)
     }
 }
 
-// A record the service could not read back as written is refused before anything is dialled.
-TEST(ModemRegistration, ARecordThePacketCannotCarryIsRefusedBeforeDialling)
+// A record too long for a packet is refused before anything is dialled.
+TEST(ModemRegistration, ARecordLongerThanAPacketCarriesIsRefusedBeforeDialling)
 {
-    struct Case {
-        const char* name;
-        QString value;
-        const char* shown;
-    } cases[] = {
-        {"a NUL that would forge a field", QString::fromUtf16(u"hi\0PROD:evil", 12), "holds a NUL character"},
-        {"more than a packet carries", QString(70000, u'x'), "a packet carries at most 65534"},
-    };
-    for (const Case& c : cases) {
-        ModemRun r(replying({}));
-        r.record.SetField(engine::FourCC("NOTE"), c.value);
-        EXPECT_FALSE(r.run()) << c.name;
-        ASSERT_EQ(r.boxes.shown.size(), 1) << c.name;
-        EXPECT_TRUE(r.boxes.shown[0].startsWith("Your registration was not sent.")) << c.name;
-        EXPECT_TRUE(r.boxes.shown[0].contains(QString::fromUtf8(c.shown))) << r.boxes.shown[0].toStdString();
-        EXPECT_TRUE(r.modem.dialled().isEmpty()) << c.name;
-        EXPECT_TRUE(r.window.isEnabled()) << c.name;
-    }
+    ModemRun r(replying({}));
+    r.record.SetField(engine::FourCC("NOTE"), QString(70000, u'x'));
+    EXPECT_FALSE(r.run());
+    ASSERT_EQ(r.boxes.shown.size(), 1);
+    EXPECT_TRUE(r.boxes.shown[0].startsWith("Your registration was not sent.")) << r.boxes.shown[0].toStdString();
+    EXPECT_TRUE(r.boxes.shown[0].contains("a packet carries at most 65534")) << r.boxes.shown[0].toStdString();
+    EXPECT_TRUE(r.modem.dialled().isEmpty());
+    EXPECT_TRUE(r.window.isEnabled());
+}
+
+// One field the packet cannot carry costs only itself: a NUL would end its record (and start
+// a forged one), "ZZZZ" is the end record's code. The record goes without them, and says so.
+TEST(ModemRegistration, AFieldThePacketCannotCarryCostsOnlyItself)
+{
+    testsupport::TraceRecorder traces;
+    ModemRun r(replying({}));
+    r.record.SetField(engine::FourCC("NOTE"), QString::fromUtf16(u"hi\0PROD:evil", 12));
+    r.record.SetField(engine::FourCC("ZZZZ"), QStringLiteral("end"));
+    r.record.SetField(engine::FourCC("LNAM"), QStringLiteral("Doe"));
+    EXPECT_TRUE(r.run());
+    EXPECT_TRUE(r.boxes.shown.isEmpty()) << r.boxes.shown.join(u'|').toStdString();
+    const QList<QByteArray> packets = r.log->Packets();
+    ASSERT_EQ(packets.size(), 3);
+    EXPECT_TRUE(packets[2].contains(QByteArray("\0NOTE:hiPROD:evil\0LNAM:Doe\0ZZZZ::\0", 34)))
+        << packets[2].toPercentEncoding().constData();
+    EXPECT_FALSE(packets[2].contains("ZZZZ:end"));
+    EXPECT_TRUE(traces.Contains("Modem record: the field \"NOTE\" goes without the NUL characters of its value"))
+        << traces.Text().toStdString();
+    EXPECT_TRUE(traces.Contains("Modem record: the field \"ZZZZ\" is left out: its code ends the record"));
 }
 
 // The number the modem dials: international numbers with the international prefix, after

@@ -254,6 +254,57 @@ TEST(RecordAssembly, AValueNeverHoldsTheRecordsSeparators)
         EXPECT_EQ(window->FieldsText(c.separator, 0, &list), c.text) << c.name;
 }
 
+// Every form of the record takes its headers from the header packet. One header the packet
+// cannot carry (a NUL would end its record, "ZZZZ" is the end record's code), from the script
+// or the command line, costs only itself: the rest of the header record reaches every form.
+TEST(RecordAssembly, AHeaderThePacketCannotCarryCostsOnlyItself)
+{
+    const struct {
+        const char* name;
+        QString script;
+        const char* commandLineCode;  // a command-line field "<code>=x" the script merges, or null
+        const char* traced;
+        const char* note;  // NOTE's value in the record
+    } cases[] = {
+        {"a NUL in a header's value", QStringLiteral(">SETHEADER NOTE a") + QChar(0) + QStringLiteral("b\n"), nullptr,
+         "Header packet: the field \"NOTE\" goes without the NUL characters of its value", "ab"},
+        {"a header coded ZZZZ by the script", QStringLiteral(">SETHEADER ZZZZ x\n>SETHEADER NOTE n\n"), nullptr,
+         "Header packet: the field \"ZZZZ\" is left out: its code ends the record", "n"},
+        {"a header coded ZZZZ on the command line", QStringLiteral(">SETHEADER NOTE n\n>GETCOMMANDLINEHEADERS\n"),
+         "ZZZZ", "Header packet: the field \"ZZZZ\" is left out: its code ends the record", "n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TraceRecorder traces;
+        FieldList commandLine;
+        if (c.commandLineCode != nullptr)
+            commandLine.SetField(FourCC(c.commandLineCode), QStringLiteral("x"));
+        ScriptReader reader(std::make_unique<QmStrStream>(kWind + QStringLiteral(">SETHEADER mFNM Ovex Inc.\n") +
+                                                          c.script + QStringLiteral(">SETFIELD FNAM Ada\n")),
+                            QString(), LangCode("EN"));
+        reader.SetCommandLineFields(&commandLine);
+        reader.Run();
+        RegWind* window = reader.GetWindow();
+        ASSERT_NE(window, nullptr);
+        window->BuildPacket();
+        EXPECT_TRUE(window->GetHeaderPacket().IsValid(true));
+        EXPECT_TRUE(traces.Contains(QString::fromUtf8(c.traced))) << traces.Text().toStdString();
+
+        const QString expected = QStringLiteral(
+                                     "PRNM:Ovex Kelvo\nNOTE:%1\nMFGR:OVEX\nPROD:OVX1\nRgVr:W61017\n"
+                                     "VERS:0102\nVRST:0102 (EN)\nBlVr:W61030\nRCVR:WS0089A\nFNAM:Ada\n")
+                                     .arg(QString::fromUtf8(c.note));
+        // The mail's and the registration file's lines, and the internet run's text.
+        const QString lines = window->FieldsText(u'\n', RegWind::kLeaveOutPrivate);
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(window->FieldsText(u'\t', RegWind::kLeaveOutPrivate), QString(expected).replace(u'\n', u'\t'));
+        const client::TovaReader read = readRecordLines(lines);
+        ASSERT_TRUE(read.ok);
+        EXPECT_EQ(read.GetSection(QStringLiteral("record")).value(0).value(QStringLiteral("PROD")),
+                  QStringLiteral("OVX1"));
+    }
+}
+
 // A code is four arbitrary bytes, but the record's lines are read back trimmed, split at the
 // first ':', with '#' starting a comment and '>' a marker. A field whose code would not read
 // back as itself is left out of the lines, with a trace line naming it that stays one line;

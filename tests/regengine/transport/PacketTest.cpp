@@ -220,4 +220,29 @@ TEST(PacketRecords, TheWriterRefusesWhatWouldNotReadBackTheSame)
     }
 }
 
+// What the callers hand the writer: one field it cannot carry costs only itself, and only a
+// field the flags would send is spoken of.
+TEST(PacketRecords, WhatThePacketCannotCarryCostsOnlyItself)
+{
+    FieldList list;
+    list.SetField(FourCC("MFGR"), QStringLiteral("0000"));
+    list.SetField(FourCC("NOTE"), QString::fromUtf16(u"hi\0PROD:evil\0", 13));
+    list.SetField(FourCC("ZZZZ"), QStringLiteral("x"));
+    list.SetField(FourCC("_CAL"), QString::fromUtf16(u"1\0", 2));
+    list.SetField(FourCC("PROD"), QStringLiteral("OVX1"));
+    QStringList changes;
+    const FieldList carried = Packet::Carried(list, Packet::kSkipUnderscore, &changes);
+    EXPECT_EQ(changes, (QStringList{"the field \"NOTE\" goes without the NUL characters of its value",
+                                    "the field \"ZZZZ\" is left out: its code ends the record"}));
+    Packet packet;
+    ASSERT_TRUE(packet.AddFields(carried, Packet::kSkipUnderscore));
+    packet.Finish();
+    FieldList read;
+    packet.ReadFields(nullptr, &read);
+    ASSERT_EQ(read.GetCount(), 3);
+    EXPECT_EQ(read.GetField(FourCC("MFGR")), QStringLiteral("0000"));
+    EXPECT_EQ(read.GetField(FourCC("NOTE")), QStringLiteral("hiPROD:evil"));
+    EXPECT_EQ(read.GetField(FourCC("PROD")), QStringLiteral("OVX1"));
+}
+
 }  // namespace
