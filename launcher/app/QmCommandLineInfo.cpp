@@ -1,9 +1,13 @@
 #include "launcher/app/QmCommandLineInfo.h"
 
+#include "regengine/core/EngineTrace.h"
 #include "regengine/core/FieldList.h"
 
 #include "platform/text/Ascii.h"
 #include "platform/text/Cut.h"
+#include "platform/text/Format.h"
+
+#include <algorithm>
 
 using namespace engine;
 
@@ -39,19 +43,10 @@ QString quoted(const QString& value)
 }
 
 // A code is four bytes, and a character past U+00FF would narrow to another one (U+0150 to
-// "P"), so the product-code guard would not see the code that is set. A control character
-// or ':' would split the record where the code is written ("A<TAB>BC:x" reads as the fields
-// "A" and "BC:x"), and a line of the registration file that begins with '>' or '#' reads as
-// a section's end (the file refused) or as a comment (the field lost).
-bool isFieldCode(QStringView code)
+// "P"), so the product-code guard would not see the code that is set.
+bool isEightBitCode(QStringView code)
 {
-    if (code.startsWith(u'>') || code.startsWith(u'#'))
-        return false;
-    for (const QChar c : code) {
-        if (c.unicode() > 0xFF || c == u':' || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
+    return std::all_of(code.begin(), code.end(), [](QChar c) { return c.unicode() <= 0xFF; });
 }
 
 bool isFieldItem(QStringView item)
@@ -143,9 +138,17 @@ void QmCommandLineInfo::ParseParam(const QString& param, bool flag, bool last)
         } else if (fields_ != nullptr && isFieldItem(item)) {
             // The product code is the installation's; a command line may not change it. An
             // item whose code is no field code is dropped as well.
-            if (item.contains(QStringLiteral("PROD")) || !isFieldCode(QStringView(item).left(4)))
-                continue;
             const QString code = item.left(4);
+            if (item.contains(QStringLiteral("PROD")) || !isEightBitCode(code))
+                continue;
+            // The code goes bare into the pass-through text, which the reminder's start reads
+            // back, and into every line form of the record.
+            if (!CodeStandsIn(FourCC(code), CodeForm::QuotedItems)) {
+                EngineTrace(platform::formatText(QStringLiteral("Command line: the field \"%s\" is dropped: its code "
+                                                                "cannot stand in the reminder's arguments"),
+                                                 CodeForTrace(FourCC(code))));
+                continue;
+            }
             const QString value = item.mid(5);
             fields_->SetField(FourCC(code), value);
             if (!passThrough_.isEmpty())

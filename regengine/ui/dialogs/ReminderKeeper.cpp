@@ -7,6 +7,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Cut.h"
+#include "platform/text/Format.h"
 
 #include <QFileInfo>
 
@@ -118,8 +119,16 @@ QStringList ReminderKeeper::ReminderArguments(const LangCode& language, const QS
     // Programs get their arguments as they are here, so the application name needs no
     // quotes around it, nor escapes inside it.
     const QString code = FieldCodeToString(regKey);
-    if (!arguments.contains(u'/' + code + u'='))
-        argv << u'/' + code + u'=' + EngineApplicationName();
+    if (arguments.contains(u'/' + code + u'='))
+        return argv;
+    // The start reads it as the command line reads a field, which drops such a code.
+    if (!CodeStandsIn(regKey, CodeForm::QuotedItems)) {
+        EngineTrace(platform::formatText(
+            QStringLiteral("Reminder: the field \"%s\" is left out of its arguments: its code cannot stand there"),
+            CodeForTrace(regKey)));
+        return argv;
+    }
+    argv << u'/' + code + u'=' + EngineApplicationName();
     return argv;
 }
 

@@ -48,7 +48,7 @@ public:
     static QString GetReminderShortcutPath(const QString& linkName);
     // The entry's argument vector: "/remind", the language when one is set, the reminder
     // arguments and, unless they name it already, the REGKEY item naming the engine's
-    // application.
+    // application (left out, with a trace line, when the command line would drop its code).
     static QStringList ReminderArguments(const LangCode& language, const QString& arguments, const FourCC& regKey);
     // With flag 0x2: the entry starting this program with those arguments.
     virtual bool CreateReminderShortcut(const QString& linkName, const LangCode& language, const QString& arguments,

@@ -1,15 +1,13 @@
 // Any bytes as the launcher's command line, one argument a line (UTF-8). The product code
-// is the installation's: no argument may set a PROD field, however its code is written; no
-// code set holds a control character or ":", or begins with ">" or "#", which would split the
-// record or end a section where the code is written; and every field that is set is repeated
-// in the pass-through text, which a reminder start reads back into the same fields and
-// serial-number location.
+// is the installation's: no argument may set a PROD field, however its code is written; every
+// code set stands bare among the pass-through text's quoted items (and so in every line form
+// of the record); and every field that is set is repeated in the pass-through text, which a
+// reminder start reads back into the same fields and serial-number location.
 #include "launcher/app/QmCommandLineInfo.h"
 
 #include "regengine/core/FieldList.h"
 #include "regengine/ui/dialogs/ReminderKeeper.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,11 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::fprintf(stderr, "the command line set the product code\n");
             std::abort();
         }
-        const QString code = FieldCodeToString(field->GetCode());
-        if (code.startsWith(u'>') || code.startsWith(u'#') || std::any_of(code.begin(), code.end(), [](QChar c) {
-                return c == u':' || c.category() == QChar::Other_Control;
-            })) {
-            std::fprintf(stderr, "a field code would split the record where it is written\n");
+        if (!CodeStandsIn(field->GetCode(), CodeForm::QuotedItems)) {
+            std::fprintf(stderr, "a field code would not read back where it is written\n");
             std::abort();
         }
         if (!info.GetPassThrough().contains(u'/' + FieldCodeToString(field->GetCode()) + u'=')) {
@@ -46,12 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (info.GetMode() < -1 || info.GetMode() > 2)
         std::abort();
 
-    // Codes holding blanks or quotes cannot be told apart from the text around them.
-    for (const auto& field : fields) {
-        for (const QChar c : FieldCodeToString(field->GetCode()))
-            if (c == u' ' || c == u'\t' || c == u'"' || c == u'\\' || c == u'\0')
-                return 0;
-    }
     FieldList again;
     QmCommandLineInfo reminded(&again);
     reminded.ParseCommandLine(SplitArgumentsText(info.GetPassThrough()));

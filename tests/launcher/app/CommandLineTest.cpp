@@ -122,6 +122,19 @@ const Case kCases[] = {
     // A registration-file line beginning so reads as a section's end or as a comment.
     {.name = "code_beginning_with_a_section_mark_refused", .argv = {">End=x"}},
     {.name = "code_beginning_with_a_comment_mark_refused", .argv = {"#ABC=x"}},
+    // The code goes bare into the pass-through text among quoted values; the reminder's start
+    // reads a blank as the end of an item, '"' as a quote and two backslashes as one.
+    {.name = "code_holding_a_double_quote_refused",
+     .argv = {"A\"BC=x", "MODL=a b"},
+     .fields = {{"MODL", "a b"}},
+     .passThrough = "/MODL=\"a b\""},
+    {.name = "code_holding_a_blank_refused", .argv = {"/A BC=x"}},
+    {.name = "code_beginning_with_a_no_break_space_refused", .argv = {"\u00a0ABC=x"}},
+    {.name = "code_holding_two_backslashes_refused", .argv = {"A\\\\B=x"}},
+    {.name = "code_holding_a_backslash_kept",
+     .argv = {"A\\BC=x"},
+     .fields = {{"A\\BC", "x"}},
+     .passThrough = "/A\\BC=\"x\""},
     {.name = "latin1_code_kept",
      .argv = {"\u00c4BCD=1"},
      .fields = {{"\u00c4BCD", "1"}},

@@ -14,6 +14,7 @@
 #include "platform/shell/Shell.h"
 
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TraceRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,52 @@ TEST_F(ReminderTest, TheReminderStartGetsTheCommandLinesValuesBack)
         EXPECT_EQ(again.GetField(FourCC(code)), first.GetField(FourCC(code))) << code;
     EXPECT_EQ(reminded.GetSerialNumberLocation(), QStringLiteral("Software\\Foo\\Bar"));
     EXPECT_EQ(SplitArgumentsText(QStringLiteral(" a\\b  \"\" c\\\\ ")), (QStringList{"a\\b", "", "c\\"}));
+}
+
+// A field code goes bare into the pass-through text, among quoted values: one the reminder's
+// start would read back as something else (a '"' opens a quote, so a later value is cut at its
+// first blank) is dropped from the command line. Every code it keeps, whatever its bytes,
+// comes back from the start as itself, and so do the fields after it.
+TEST(ReminderArguments, EveryCodeTheCommandLineKeepsComesBackAsItself)
+{
+    for (int b = 1; b <= 0xFF; ++b) {
+        for (int at = 0; at < 4; ++at) {
+            QByteArray bytes("ABCD");
+            bytes[at] = char(b);
+            const QString code = FourCC::FromBytes(bytes).ToWide();
+            FieldList first;
+            QmCommandLineInfo line(&first);
+            line.ParseCommandLine({u'/' + code + QStringLiteral("=v w"), QStringLiteral("/MODL=a b")});
+            const bool kept = first.Find(FourCC(code)) != nullptr;
+            ASSERT_EQ(kept, CodeStandsIn(FourCC(code), CodeForm::QuotedItems)) << b << " at " << at;
+            ASSERT_EQ(first.GetField(FourCC("MODL")), QStringLiteral("a b")) << b << " at " << at;
+
+            FieldList again;
+            QmCommandLineInfo reminded(&again);
+            reminded.ParseCommandLine(
+                ReminderKeeper::ReminderArguments(LangCode(), line.GetPassThrough(), FourCC("PRNM")).mid(1));
+            EXPECT_EQ(again.GetField(FourCC(code)), first.GetField(FourCC(code))) << b << " at " << at;
+            EXPECT_EQ(again.GetField(FourCC("MODL")), QStringLiteral("a b")) << b << " at " << at;
+
+            // What the quoted items refuse beyond a line's rules is exactly what their reader
+            // would not give back whole.
+            if (CodeStandsIn(FourCC(code))) {
+                const QString item = u'/' + code + QStringLiteral("=v w");
+                const bool whole = SplitArgumentsText(u'/' + code + QStringLiteral("=\"v w\"")) == QStringList{item};
+                EXPECT_EQ(whole, CodeStandsIn(FourCC(code), CodeForm::QuotedItems)) << b << " at " << at;
+            }
+        }
+    }
+}
+
+// The REGKEY item is read by the reminder's start as the command line reads a field: a code
+// it would drop is not written.
+TEST(ReminderArguments, ARegKeyCodeTheStartWouldDropIsLeftOut)
+{
+    testsupport::TraceRecorder traces;
+    EXPECT_EQ(ReminderKeeper::ReminderArguments(LangCode(), QString(), FourCC("PR\"M")), QStringList{"/remind"});
+    EXPECT_TRUE(traces.Contains(QStringLiteral("Reminder: the field \"PR\\x22M\" is left out of its arguments")))
+        << traces.Text().toStdString();
 }
 
 // Values as long as the command line takes them come back whole from the reminder start,
