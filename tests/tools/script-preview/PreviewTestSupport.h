@@ -1,7 +1,10 @@
 #pragma once
 
+#include "tests/regengine/print/ZxingDecode.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
+#include <QImage>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -32,6 +35,22 @@ inline QString regStatus()
         QString::fromUtf8(testsupport::readFile(qEnvironmentVariable("OVEX_REGISTRY_DIR") + "/HKEY_CURRENT_USER.reg"));
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\"RegStatus\"=\"(.)")).match(hive);
     return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The symbol on the first page of a printed form, as zxing-cpp reads it.
+inline std::optional<QByteArray> firstSymbol(const QString& pdf, const QString& name)
+{
+    const QString prefix = QDir(testsupport::sandboxRoot()).filePath(name);
+    testsupport::runProgram(
+        QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-aaVector"),
+         QStringLiteral("no"), QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+         QStringLiteral("1"), pdf, prefix});
+    const QStringList pngs =
+        QDir(testsupport::sandboxRoot()).entryList({name + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
+    if (pngs.isEmpty())
+        return std::nullopt;
+    return printtest::decodePdf417(QImage(QDir(testsupport::sandboxRoot()).filePath(pngs.first())));
 }
 
 }  // namespace previewtest

@@ -6,7 +6,6 @@
 
 #include "tests/peers/Peers.h"
 #include "tests/peers/PrivateCupsd.h"
-#include "tests/regengine/print/ZxingDecode.h"
 #include "tests/support/RecordingSendmail.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -14,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -70,22 +68,6 @@ TEST(RegistrationRunsPreview, ClickingRegisterMailsTheRecordThroughTheNamedSendm
     EXPECT_TRUE(refused.out.contains("QmRegPage PG01"));
 }
 
-// The symbol on the first page of a printed form, as zxing-cpp reads it.
-std::optional<QByteArray> firstSymbol(const QString& pdf, const QString& name)
-{
-    const QString prefix = QDir(testsupport::sandboxRoot()).filePath(name);
-    testsupport::runProgram(
-        QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-aaVector"),
-         QStringLiteral("no"), QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-         QStringLiteral("1"), pdf, prefix});
-    const QStringList pngs =
-        QDir(testsupport::sandboxRoot()).entryList({name + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
-    if (pngs.isEmpty())
-        return std::nullopt;
-    return printtest::decodePdf417(QImage(QDir(testsupport::sandboxRoot()).filePath(pngs.first())));
-}
-
 TEST(RegistrationRunsPreview, PrintToSendsThePrintedFormToAPdf)
 {
     const QString pdf = QDir(testsupport::sandboxRoot()).filePath(QStringLiteral("preview-form.pdf"));
@@ -106,7 +88,7 @@ TEST(RegistrationRunsPreview, PrintToSendsThePrintedFormToAPdf)
     EXPECT_TRUE(page.contains(QStringLiteral("Quist")));
 
     // The bar code carries the record.
-    const auto decoded = firstSymbol(pdf, QStringLiteral("preview-form"));
+    const auto decoded = previewtest::firstSymbol(pdf, QStringLiteral("preview-form"));
     ASSERT_TRUE(decoded.has_value()) << "no page rendered or no symbol read from it";
     EXPECT_TRUE(decoded->contains(QStringLiteral("FNAM:Zoe").toUtf8())) << decoded->constData();
     EXPECT_TRUE(decoded->contains("LNAM:Quist"));
@@ -139,7 +121,7 @@ TEST(RegistrationRunsPreview, AValueTheScriptSetsStaysInsideItsFieldOfTheBarCode
     ASSERT_FALSE(r.crashed) << r.err.constData();
     EXPECT_TRUE(r.out.contains("QmRegPage PG02")) << r.out.constData();
 
-    const auto decoded = firstSymbol(pdf, QStringLiteral("set-values"));
+    const auto decoded = previewtest::firstSymbol(pdf, QStringLiteral("set-values"));
     ASSERT_TRUE(decoded.has_value()) << "no page rendered or no symbol read from it";
     ASSERT_TRUE(decoded->endsWith('\t')) << decoded->constData();
     const QList<QByteArray> fields = decoded->chopped(1).split('\t');
@@ -169,7 +151,7 @@ TEST(RegistrationRunsPreview, ALineBreakTypedIntoANoteStaysInTheBarCode)
     ASSERT_FALSE(r.crashed) << r.err.constData();
     EXPECT_TRUE(r.out.contains("QmRegPage PG02")) << r.out.constData();
 
-    const auto decoded = firstSymbol(pdf, QStringLiteral("typed-note"));
+    const auto decoded = previewtest::firstSymbol(pdf, QStringLiteral("typed-note"));
     ASSERT_TRUE(decoded.has_value()) << "no page rendered or no symbol read from it";
     const QList<QByteArray> fields = decoded->chopped(1).split('\t');
     EXPECT_TRUE(fields.contains("NOTE:first line\nsecond line")) << decoded->constData();
@@ -224,7 +206,7 @@ TEST(RegistrationRunsPreview, PrinterHandsTheFormToTheQueueAndARefusalFailsTheRu
         const QString pdf = QDir(testsupport::sandboxRoot()).filePath(QStringLiteral("queued%1.pdf").arg(index));
         testsupport::writeFile(pdf, jobs.last().document);
         EXPECT_TRUE(jobs.last().document.startsWith("%PDF-"));
-        const auto decoded = firstSymbol(pdf, QStringLiteral("queued%1").arg(index));
+        const auto decoded = previewtest::firstSymbol(pdf, QStringLiteral("queued%1").arg(index));
         ASSERT_TRUE(decoded.has_value()) << "no symbol read from the queued form";
         EXPECT_TRUE(decoded->contains("FNAM:Zoe\t")) << decoded->constData();
         EXPECT_TRUE(decoded->contains("LNAM:Quist\t"));
