@@ -1,5 +1,7 @@
 #include "platform/text/Ascii.h"
 
+#include "platform/text/Characters.h"
+
 namespace platform {
 
 namespace {
@@ -58,15 +60,14 @@ QString asciiDigits(const QString& s)
 {
     QString out;
     out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size();) {
-        const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
-        const char32_t c = pair ? QChar::surrogateToUcs4(s[i], s[i + 1]) : s[i].unicode();
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < s.size(); i += units) {
+        const char32_t c = codePointAt(s, i, units);
         // Only decimal digits: a superscript two has a digit value too, but is no digit to dial.
         if (QChar::category(c) == QChar::Number_DecimalDigit)
             out += QChar(char16_t(u'0' + QChar::digitValue(c)));
         else
-            out += s.mid(i, pair ? 2 : 1);
-        i += pair ? 2 : 1;
+            out += QStringView(s).sliced(i, units);
     }
     return out;
 }

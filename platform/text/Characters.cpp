@@ -31,8 +31,9 @@ BreakIterator openCharacters(QStringView text)
 
 qsizetype nextCodePoint(QStringView text, qsizetype at)
 {
-    const bool pair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
-    return at + (pair ? 2 : 1);
+    qsizetype units = 0;
+    codePointAt(text, at, units);
+    return at + units;
 }
 
 // The end of each character of `text`.
@@ -50,6 +51,17 @@ QList<qsizetype> characterEnds(QStringView text)
 }
 
 }  // namespace
+
+char32_t codePointAt(QStringView text, qsizetype at, qsizetype& units)
+{
+    const QChar c = text[at];
+    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        units = 2;
+        return QChar::surrogateToUcs4(c, text[at + 1]);
+    }
+    units = 1;
+    return c.unicode();
+}
 
 QList<QStringView> characters(QStringView text)
 {

@@ -10,6 +10,9 @@ namespace platform {
 // flag its two letters, an emoji its skin tone and the rest of its ZWJ sequence, CR its LF.
 // A surrogate pair is never split; a lone surrogate is a character of its own.
 
+// The code point at `at` of `text` and, in `units`, how many UTF-16 units it takes: a
+// surrogate pair is one code point, a lone surrogate stands for itself.
+char32_t codePointAt(QStringView text, qsizetype at, qsizetype& units);
 // The characters of `text`, in order, each a non-empty view into it.
 QList<QStringView> characters(QStringView text);
 // How many characters `text` holds.

@@ -1,5 +1,7 @@
 #include "regengine/core/CharacterClass.h"
 
+#include "platform/text/Characters.h"
+
 #include <QChar>
 
 namespace engine {
@@ -29,23 +31,12 @@ bool isOfClass(char32_t c, CharacterClass kind)
 
 }  // namespace
 
-char32_t CodePointAt(QStringView text, qsizetype at, qsizetype& units)
-{
-    const QChar c = text[at];
-    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
-        units = 2;
-        return QChar::surrogateToUcs4(c, text[at + 1]);
-    }
-    units = 1;
-    return c.unicode();
-}
-
 bool IsAllOfClass(QStringView text, CharacterClass kind)
 {
     bool afterLetter = false;
     qsizetype units = 0;
     for (qsizetype at = 0; at < text.size(); at += units) {
-        const char32_t c = CodePointAt(text, at, units);
+        const char32_t c = platform::codePointAt(text, at, units);
         if (isMark(c)) {
             if (!afterLetter)
                 return false;

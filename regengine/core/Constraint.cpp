@@ -246,7 +246,7 @@ namespace {
 int namedCodePoint(QStringView character)
 {
     qsizetype units = 0;
-    const char32_t c = CodePointAt(character, 0, units);
+    const char32_t c = platform::codePointAt(character, 0, units);
     return units == character.size() ? int(c) : -1;
 }
 
@@ -291,7 +291,7 @@ bool Constraint::IsCharacterAllowed(QStringView character) const
 {
     qsizetype units = 0;
     for (qsizetype at = 0; at < character.size(); at += units) {
-        const char32_t c = CodePointAt(character, at, units);
+        const char32_t c = platform::codePointAt(character, at, units);
         if (c >= 32 && !IsCharAllowed(c))
             return false;
     }

@@ -38,7 +38,6 @@
 #include "launcher/window/RegWind.h"
 #include "PreviewWind.h"
 
-#include "regengine/core/CharacterClass.h"
 #include "regengine/core/ModalWait.h"
 #include "regengine/core/QmStrStream.h"
 #include "regengine/ui/controls/QmCombo.h"
@@ -264,7 +263,7 @@ void typeKeys(QWidget* widget, QmWind& element, const QString& value)
     QTest::keyClick(widget, Qt::Key_Backspace);
     qsizetype units = 0;
     for (qsizetype at = 0; at < value.size(); at += units) {
-        engine::CodePointAt(value, at, units);
+        platform::codePointAt(value, at, units);
         if (value.mid(at, 2) == u"\r\n")
             units = 2;
         typeChar(widget, QStringView(value).sliced(at, units));
