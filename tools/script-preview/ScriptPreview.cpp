@@ -1,12 +1,13 @@
 // script-preview: runs a page-script file in the registration window as the launcher does
 // after its first-run test, with the window shown, and drives it from the command line:
 //
-//   script-preview FILE [--page N] [--set CODE=VALUE]... [--click CODE]... [--focus CODE]
+//   script-preview FILE [--page N] [--set CODE=VALUE]... [--paste CODE=TEXT]... [--click CODE]... [--focus CODE]
 //                  [--key KEY]... [--tree] [--fields] [--screenshot PNG] [--command N]
 //                  [--press ID] [--modem-lines DIR] [--print-to PDF | --printer NAME]
 //
 // --set types into edits (a line break as the Return key), chooses a combo's item or a
-// popup's menu item by its text, and takes "month/day/year" for a date field; --click
+// popup's menu item by its text, and takes "month/day/year" for a date field; --paste puts
+// TEXT on the clipboard and pastes it over the element's whole text as Ctrl+V does; --click
 // presses any button as the mouse does. --focus gives an element the focus and --key sends
 // one key (Qt's name for it: Return, Escape, Tab, Shift+Tab, Down, Space, a letter) to the
 // widget that has it, the open dialog's or menu's included. --command sends a command as a button of
@@ -59,6 +60,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -118,7 +120,7 @@ public:
 };
 
 struct Option {
-    enum Kind { Page, Set, Click, Focus, Key, Tree, Screenshot, Command, Press } kind;
+    enum Kind { Page, Set, Paste, Click, Focus, Key, Tree, Screenshot, Command, Press } kind;
     QString argument;
 };
 
@@ -133,7 +135,8 @@ struct Arguments {
 
 void usage()
 {
-    err() << "usage: script-preview FILE [--page N] [--set CODE=VALUE]... [--click CODE]... [--focus CODE] "
+    err() << "usage: script-preview FILE [--page N] [--set CODE=VALUE]... [--paste CODE=TEXT]... [--click CODE]... "
+             "[--focus CODE] "
              "[--key KEY]... [--tree] [--fields] [--screenshot PNG] [--command N] [--press ID] [--modem-lines DIR] "
              "[--print-to PDF | --printer NAME]"
           << Qt::endl;
@@ -155,6 +158,8 @@ std::optional<Arguments> parse(const QStringList& args)
             ok = value(Option::Page);
         else if (a == u"--set")
             ok = value(Option::Set);
+        else if (a == u"--paste")
+            ok = value(Option::Paste);
         else if (a == u"--click")
             ok = value(Option::Click);
         else if (a == u"--focus")
@@ -268,6 +273,21 @@ void typeKeys(QWidget* widget, QmWind& element, const QString& value)
             units = 2;
         typeChar(widget, QStringView(value).sliced(at, units));
     }
+}
+
+// Ctrl+V over the whole text, as a user pastes into a field tabbed into.
+bool pasteAsUser(QmWind& element, const QString& text)
+{
+    QWidget* widget = element.GetWindow();
+    if (qobject_cast<QLineEdit*>(widget) == nullptr && qobject_cast<QPlainTextEdit*>(widget) == nullptr) {
+        err() << "script-preview: " << FieldCodeToString(element.GetCode()) << " is no edit to paste into" << Qt::endl;
+        return false;
+    }
+    widget->setFocus(Qt::TabFocusReason);
+    element.SetSel(0, -1);
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+    return true;
 }
 
 // The menu item of a popup shown with that text, or for a number given where the items
@@ -405,7 +425,8 @@ bool runOption(RegWind& window, const Option& option)
         window.GoToPage(page);
         return true;
     }
-    case Option::Set: {
+    case Option::Set:
+    case Option::Paste: {
         const qsizetype equals = option.argument.indexOf(u'=');
         if (equals < 0)
             return false;
@@ -414,7 +435,8 @@ bool runOption(RegWind& window, const Option& option)
             err() << "script-preview: no element " << option.argument.left(equals) << Qt::endl;
             return false;
         }
-        return setAsUser(*element, option.argument.mid(equals + 1));
+        const QString value = option.argument.mid(equals + 1);
+        return option.kind == Option::Set ? setAsUser(*element, value) : pasteAsUser(*element, value);
     }
     case Option::Click: {
         QmWind* element = findElement(window, option.argument);
