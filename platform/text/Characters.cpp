@@ -110,4 +110,75 @@ qsizetype characterBoundaryAtOrBefore(QStringView text, qsizetype at)
     return at;
 }
 
+namespace {
+
+void closeIterator(UBreakIterator* it)
+{
+    if (it != nullptr)
+        ubrk_close(it);
+}
+
+UBreakIterator* openEmptyIterator()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    return U_SUCCESS(status) ? it : nullptr;
+}
+
+}  // namespace
+
+GrowingText::GrowingText(QStringView before, QStringView after)
+    : grown_(before.toString()), grownCount_(characterCount(before)), after_(after), afterCount_(characterCount(after)),
+      iterator_(openEmptyIterator(), closeIterator)
+{}
+
+GrowingText::~GrowingText() = default;
+
+// Only the characters from the old end on can change: the old end stays a boundary or joins
+// what is appended, and the boundaries past it are counted.
+qsizetype GrowingText::grownCountAppending(QStringView more)
+{
+    const qsizetype old = grown_.size();
+    grown_.append(more);
+    UErrorCode status = U_ZERO_ERROR;
+    if (iterator_ && grown_.size() <= std::numeric_limits<int32_t>::max())
+        ubrk_setText(iterator_.get(), reinterpret_cast<const UChar*>(grown_.utf16()), int32_t(grown_.size()), &status);
+    if (!iterator_ || U_FAILURE(status))
+        return characterCount(grown_);
+    qsizetype n = grownCount_;
+    if (old > 0 && !ubrk_isBoundary(iterator_.get(), int32_t(old)))
+        --n;
+    for (int32_t end = ubrk_following(iterator_.get(), int32_t(old)); end != UBRK_DONE;
+         end = ubrk_next(iterator_.get()))
+        ++n;
+    return n;
+}
+
+// Whether the first code point of `after` joins the end of grown_.
+bool GrowingText::joinsAfter()
+{
+    if (after_.isEmpty() || grown_.isEmpty())
+        return false;
+    qsizetype units = 0;
+    codePointAt(after_, 0, units);
+    const qsizetype end = grown_.size();
+    grown_.append(after_.first(units));
+    const bool joins = characterBoundaryAtOrBefore(grown_, end) != end;
+    grown_.chop(units);
+    return joins;
+}
+
+qsizetype GrowingText::countWith(QStringView more)
+{
+    const qsizetype n = grownCountAppending(more);
+    const qsizetype total = n + afterCount_ - (joinsAfter() ? 1 : 0);
+    grown_.chop(more.size());
+    return total;
+}
+
+void GrowingText::append(QStringView more)
+{
+    grownCount_ = grownCountAppending(more);
+}
+
 }  // namespace platform

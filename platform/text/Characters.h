@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QStringView>
+
+#include <memory>
+
+struct UBreakIterator;
 
 namespace platform {
 
@@ -22,5 +27,38 @@ QStringView firstCharacter(QStringView text);
 // The last boundary between characters at or before `at` (0 when the first character reaches
 // past it). Only the text up to the character at `at` is read.
 qsizetype characterBoundaryAtOrBefore(QStringView text, qsizetype at);
+
+// A text that grows at one point: `before`, what is appended, then `after`. It keeps the
+// count of the whole text's characters as it grows, so that judging each appended character
+// against the text it would make costs what that character costs, not what the text does.
+// `after` is counted as it stands alone and joined at most to what comes before it (a run of
+// regional indicators split by the point is the one case where that can differ).
+class GrowingText {
+public:
+    GrowingText(QStringView before, QStringView after);
+    ~GrowingText();
+    GrowingText(const GrowingText&) = delete;
+    GrowingText& operator=(const GrowingText&) = delete;
+
+    // How many characters the whole text would hold with `more` appended; nothing is kept.
+    qsizetype countWith(QStringView more);
+    void append(QStringView more);
+    // `before` and what was appended.
+    const QString& grown() const { return grown_; }
+    // The whole text's length in UTF-16 units.
+    qsizetype size() const { return grown_.size() + after_.size(); }
+
+private:
+    // The characters of grown_ with `more` appended, as a text of its own; grown_ is left
+    // with `more` appended.
+    qsizetype grownCountAppending(QStringView more);
+    bool joinsAfter();
+
+    QString grown_;
+    qsizetype grownCount_ = 0;
+    QStringView after_;
+    qsizetype afterCount_ = 0;
+    std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> iterator_;
+};
 
 }  // namespace platform

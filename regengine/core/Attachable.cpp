@@ -44,6 +44,17 @@ bool Attachable::PerformEvent(quint32 event)
     return true;
 }
 
+bool Attachable::HasHooksFor(quint32 event) const
+{
+    if (dying_)
+        return false;
+    for (const Hook& hook : hooks_) {
+        if (hook.attachment != nullptr && (hook.mask & event) != 0)
+            return true;
+    }
+    return false;
+}
+
 void Attachable::DropHooks()
 {
     dying_ = true;

@@ -45,6 +45,8 @@ public:
     bool PerformEvent(quint32 event);
 
     int GetHookCount() const { return hooks_.GetCount(); }
+    // Whether a hook would run for `event`: work done only for hooks can be skipped without one.
+    bool HasHooksFor(quint32 event) const;
 
     // Takes every hook away without telling any attachment, and lets none be made again: no
     // event runs here from now on, not even 0x2 at destruction.

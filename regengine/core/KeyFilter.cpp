@@ -158,40 +158,60 @@ QString KeyFilter::Normalized(const QString& text) const
 
 void KeyFilter::Type(Edit& edit, QStringView typed) const
 {
-    const int count = ItemCount();
-    if (count == 0)
+    if (ItemCount() == 0)
         return;
     for (const QStringView character : platform::characters(typed)) {
-        QStringList positions = Positions(edit.text);
-        const int at = qBound(0, positionAt(positions, edit.selStart), count - 1);
-        // A keyboard gives a letter and its vowel sign, or an emoji and its skin tone, as two
-        // keys: what makes one character with the one typed last joins it there. (After the
-        // last position the caret stays on it, so the one before the caret may not be that.)
-        const int last = edit.typed >= 0 ? edit.typed : at - 1;
-        const QString joined = last >= 0 && last < count ? positions[last] + character.toString() : QString();
-        if (!joined.isEmpty() && platform::characterCount(joined) == 1) {
-            if (Item(last).Matches(joined)) {
-                const int caret = positionAt(positions, edit.caret);
-                positions[last] = joined;
-                edit.caret = offsetOf(positions, caret);
-                edit.selStart = edit.selEnd = edit.caret;
-                edit.typed = last;
-            }
-            edit.text = positions.join(QString());
+        // A keyboard gives a letter and its mark as two keys: the mark of a refused letter
+        // would otherwise join whatever stands before it.
+        if (!edit.refused.isEmpty() && platform::characterCount(QString(edit.refused + character.toString())) == 1) {
+            edit.refused += character;
             continue;
         }
-        QStringList typedPositions = positions;
-        typedPositions[at] = character.toString();
-        int caret = at;
-        if (FilterKey(typedPositions, at, count, caret)) {
-            // On a literal's position the character moves on to the next one.
-            edit.typed = typedPositions[at] == character ? at : at + 1;
-            positions = typedPositions;
-            edit.caret = offsetOf(positions, caret);
-            edit.selStart = edit.selEnd = edit.caret;
-        }
-        edit.text = positions.join(QString());
+        if (TypeCharacter(edit, character))
+            edit.refused.clear();
+        else
+            edit.refused = character.toString();
     }
+}
+
+bool KeyFilter::TypeCharacter(Edit& edit, QStringView character) const
+{
+    const int count = ItemCount();
+    QStringList positions = Positions(edit.text);
+    edit.text = positions.join(QString());
+    // A position holds exactly one character: one that would join its neighbour (a letter
+    // that prepends itself, a Thai SARA AM after a blank, conjoining jamo) would make two
+    // positions one and shift the mask.
+    const auto staysApart = [](const QStringList& changed) { return charactersOf(changed.join(QString())) == changed; };
+    const int at = qBound(0, positionAt(positions, edit.selStart), count - 1);
+    // A keyboard gives a letter and its vowel sign, or an emoji and its skin tone, as two
+    // keys: what makes one character with the one typed last joins it there. (After the
+    // last position the caret stays on it, so the one before the caret may not be that.)
+    const int last = edit.typed >= 0 ? edit.typed : at - 1;
+    const QString joined = last >= 0 && last < count ? positions[last] + character.toString() : QString();
+    if (!joined.isEmpty() && platform::characterCount(joined) == 1) {
+        QStringList joinedPositions = positions;
+        joinedPositions[last] = joined;
+        if (!Item(last).Matches(joined) || !staysApart(joinedPositions))
+            return false;
+        const int caret = positionAt(positions, edit.caret);
+        edit.text = joinedPositions.join(QString());
+        edit.caret = offsetOf(joinedPositions, caret);
+        edit.selStart = edit.selEnd = edit.caret;
+        edit.typed = last;
+        return true;
+    }
+    QStringList typedPositions = positions;
+    typedPositions[at] = character.toString();
+    int caret = at;
+    if (!FilterKey(typedPositions, at, count, caret) || !staysApart(typedPositions))
+        return false;
+    // On a literal's position the character moves on to the next one.
+    edit.typed = typedPositions[at] == character ? at : at + 1;
+    edit.text = typedPositions.join(QString());
+    edit.caret = offsetOf(typedPositions, caret);
+    edit.selStart = edit.selEnd = edit.caret;
+    return true;
 }
 
 void KeyFilter::RestorePicture(Edit& edit, int from, int to) const

@@ -56,6 +56,8 @@ public:
         // The position the last typed character went to, while the caret stays where that
         // left it; -1 when unknown (the character before the caret is taken then).
         int typed = -1;
+        // The character refused last and the keys refused with it; empty once one is taken.
+        QString refused;
     };
     // At most the mask's count of whole characters of `text`.
     QString Cut(const QString& text) const;
@@ -65,6 +67,8 @@ public:
     // Each whole character of `typed` in turn replaces the one at the selection start when
     // the filter takes it; one that makes a single character with the last one typed (a
     // vowel sign, a combining mark, a skin tone) joins it, when its position takes the two.
+    // One that makes a single character with the one refused last is refused with it, and
+    // one that would fuse two positions into one character is refused.
     void Type(Edit& edit, QStringView typed) const;
     void Type(Edit& edit, QChar c) const { Type(edit, QStringView(&c, 1)); }
     // Backspace: a selection goes back to the picture and the caret to its start; without
@@ -78,6 +82,8 @@ private:
     // The text's characters, one a position, cut to the mask and padded from the picture.
     QStringList Positions(const QString& text) const;
     bool FilterKey(QStringList& positions, int position, int count, int& caret) const;
+    // One whole character typed; false when it was refused.
+    bool TypeCharacter(Edit& edit, QStringView character) const;
     // The characters that units [from, to) of the edit's text touch go back to the picture;
     // the caret lands where the first of them starts.
     void RestorePicture(Edit& edit, int from, int to) const;

@@ -27,6 +27,13 @@ namespace {
 constexpr qsizetype kInitialTextLimit = 101;
 constexpr int kMultiLineHeight = 24;
 
+// C0 and C1 controls and DEL: a character that starts with one is nothing but it.
+bool isControl(QStringView character)
+{
+    const char16_t c = character.front().unicode();
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 // The standard menu, with Paste going through the edit's filter and, for an edit that
 // keeps its own text form, no undo, redo, cut or delete.
 void execContextMenu(QMenu* menu, QmEdit* owner, QPoint at)
@@ -141,7 +148,7 @@ public:
     }
 
     QWidget* Widget() override { return this; }
-    QString Text() const override { return toPlainText(); }
+    QString Text() const override { return WindowText(this); }
     void Replace(const QString& value, int caret) override
     {
         const QSignalBlocker block(this);
@@ -285,11 +292,12 @@ bool QmEdit::KeyPressed(QKeyEvent* event)
     }
     const bool command = (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
     if (multiLine_ && !command && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        TypeChar(u"\n");
+        TypeText(QStringLiteral("\n"));
         return true;
     }
+    // Backspace, Escape and the other keys whose text is a control are the widget's.
     const QString text = event->text();
-    if (!command && !text.isEmpty() && text[0].unicode() >= 32 && text[0].unicode() != 127) {
+    if (!command && !text.isEmpty() && !isControl(text)) {
         TypeText(text);
         return true;
     }
@@ -306,50 +314,75 @@ void QmEdit::KeyDefaultHandled(QKeyEvent* event)
         PerformEvent(AttachEvent::ValueSet);
 }
 
-// A character is taken or refused whole, so a pair is never halved and a vowel sign never
-// parted from its letter. Whether it fits is judged on the text it would make: a mark typed
-// after its letter joins that letter's character and takes no place of its own.
-void QmEdit::TypeChar(QStringView character)
+void QmEdit::TypeText(const QString& text)
 {
-    if (edit_ == nullptr || character.isEmpty())
+    if (edit_ == nullptr || text.isEmpty())
         return;
-    const Constraint* constraint = GetConstraint();
-    if (constraint != nullptr && (constraint->GetFlags() & ConstraintFlag::CharSet) &&
-        !constraint->IsCharacterAllowed(character)) {
-        platform::beep(platform::mb::IconHand);
+    const QList<QStringView> typed = platform::characters(text);
+    // Attachments on the value see it grow a character at a time, as it would typed; an edit
+    // without them does no work a character beyond judging it.
+    if (!HasHooksFor(AttachEvent::ValueSet)) {
+        Take(typed);
         return;
     }
-    // A line break or tab has a place only in a multi-line edit; a pasted CR LF is one line
-    // break there, so each line ends once.
-    if (character == u"\r\n")
-        character = u"\n";
-    if (character.front().unicode() < 32 && !(multiLine_ && (character == u"\n" || character == u"\t")))
-        return;
+    for (const QStringView character : typed) {
+        if (Take({character}))
+            PerformEvent(AttachEvent::ValueSet);
+    }
+}
+
+// Each character is judged against the text it would make, so a mark typed after its letter
+// joins that letter's character and takes no place of its own, and a character that does not
+// fit is refused whole. A keyboard sends a letter and its mark, or an emoji and its skin tone,
+// as two keys: a key the rules join to the character refused before it goes with it, or it
+// would fuse with the character before that into one nobody typed.
+bool QmEdit::Take(const QList<QStringView>& characters)
+{
     const QString text = edit_->Text();
     const int start = edit_->SelectionStart();
     const int end = edit_->SelectionEnd();
-    const qsizetype units = text.size() - (end - start) + character.size();
+    if (start != end || refusedCaret_ != start || refusedText_ != text)
+        refused_.clear();
+    const Constraint* constraint = GetConstraint();
+    const bool charSet = constraint != nullptr && (constraint->GetFlags() & ConstraintFlag::CharSet);
     // The line widget's own cap on units keeps its memory bounded; it would cut a character
     // that passes it.
     const auto* line = qobject_cast<const QLineEdit*>(widget_.data());
-    bool fits = line == nullptr || units <= line->maxLength();
-    // Never more characters than units: only a text over the limit in units is counted.
-    if (fits && limit_ > 0 && units > limit_) {
-        const QString after = text.left(start) + character.toString() + text.mid(end);
-        fits = platform::characterCount(after) <= limit_;
+    const qsizetype unitCap = line != nullptr ? line->maxLength() : std::numeric_limits<qsizetype>::max();
+    platform::GrowingText made(QStringView(text).first(start), QStringView(text).sliced(end));
+    QString taken;
+    for (QStringView character : characters) {
+        // A pasted CR LF is one line break, so each line ends once.
+        if (character == u"\r\n")
+            character = u"\n";
+        if (!refused_.isEmpty() && platform::characterCount(QString(refused_ + character.toString())) == 1) {
+            refused_ += character;
+            continue;
+        }
+        refused_.clear();
+        // A line break or tab has a place only in a multi-line edit; other controls have none.
+        if (isControl(character) && !(multiLine_ && (character == u"\n" || character == u"\t")))
+            continue;
+        if (charSet && !constraint->IsCharacterAllowed(character)) {
+            platform::beep(platform::mb::IconHand);
+            refused_ = character.toString();
+            continue;
+        }
+        // Never more characters than units: only a text over the limit in units is counted.
+        const qsizetype units = made.size() + character.size();
+        if (units > unitCap || (limit_ > 0 && units > limit_ && made.countWith(character) > limit_)) {
+            platform::beep(platform::mb::Ok);
+            refused_ = character.toString();
+            continue;
+        }
+        made.append(character);
+        taken += character;
     }
-    if (!fits) {
-        platform::beep(platform::mb::Ok);
-        return;
-    }
-    edit_->Insert(character.toString());
-    PerformEvent(AttachEvent::ValueSet);
-}
-
-void QmEdit::TypeText(const QString& text)
-{
-    for (const QStringView character : platform::characters(text))
-        TypeChar(character);
+    if (!taken.isEmpty())
+        edit_->Insert(taken);
+    refusedText_ = refused_.isEmpty() ? QString() : edit_->Text();
+    refusedCaret_ = refused_.isEmpty() ? -1 : edit_->Caret();
+    return !taken.isEmpty();
 }
 
 void QmEdit::Paste()

@@ -36,10 +36,12 @@ protected:
 
 // An edit box of a page (EDIT). With a character-set constraint a refused character is
 // dropped with a beep; the constraint's maximum length stops typing and pasting but never
-// cuts a value the program sets. A paste, a drop or an input method's text is typed
-// character by character through the same filter. Characters are whole ones (a letter with
-// its marks, a surrogate pair), each taken or refused whole. Each typed character raises
-// event 0x10; a released key notifies 1008 and leaving the edit 1007.
+// cuts a value the program sets. A paste, a drop or an input method's text is one edit: each
+// of its characters is judged by the same filter against the text it would make, and what is
+// taken goes in at once. Characters are whole ones (a letter with its marks, a surrogate
+// pair), each taken or refused whole, and a key that joins a refused character (its mark, a
+// skin tone) is refused with it. Each character taken raises event 0x10, with the text up to
+// it, where attachments hang on it; a released key notifies 1008 and leaving the edit 1007.
 class QmEdit : public QmWind {
 public:
     static constexpr quint32 kNoClientEdge = 0x2000;
@@ -70,27 +72,32 @@ public:
     virtual void KeyReleased();
     virtual void FocusGained();
     virtual void FocusLost();
-    // Text the user puts in other than by a key (input method, drop), character by
-    // character.
+    // Text the user puts in at the caret, by a key, an input method, a drop or a paste.
     virtual void TypeText(const QString& text);
-    // The clipboard's text, character by character, then event 0x10 and 1008.
+    // The clipboard's text as one edit, then event 0x10 and 1008.
     virtual void Paste();
     // Whether the widget's own undo, redo and cut may run.
     virtual bool AllowsFreeEditing() const { return true; }
 
 protected:
     EditWindow* Edit() const { return edit_; }
-    // One typed whole character: the filter, the limit, then the insertion and event 0x10.
-    virtual void TypeChar(QStringView character);
 
 private:
     void CreateWindow(QmWind* parent, const QmRect& rect, bool multiLine, bool frame);
+    // Judges `characters` at the selection and puts in what is taken, in place of the
+    // selection; false when nothing was taken.
+    bool Take(const QList<QStringView>& characters);
 
     EditWindow* edit_ = nullptr;
     QPointer<QWidget> widget_;
     bool multiLine_ = false;
     bool groupStart_ = false;
     int limit_ = 0;
+    // The character refused last and the keys refused with it, while the text and the caret
+    // are as it left them.
+    QString refused_;
+    QString refusedText_;
+    int refusedCaret_ = -1;
 };
 
 }  // namespace engine

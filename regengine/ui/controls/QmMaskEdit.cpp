@@ -99,16 +99,19 @@ bool QmMaskEdit::KeyPressed(QKeyEvent* event)
     return true;
 }
 
-void QmMaskEdit::TypeChar(QStringView character)
+void QmMaskEdit::TypeText(const QString& text)
 {
     EditWindow* edit = Edit();
     if (!filter_ || edit == nullptr)
         return;
     KeyFilter::Edit state{edit->Text(), edit->SelectionStart(), edit->SelectionEnd(), edit->Caret()};
-    // The last typed character counts while nothing else has moved the caret or changed the text.
-    if (state.text == typed_.text && state.caret == typed_.caret && state.selStart == state.selEnd)
+    // The last typed or refused character counts while nothing else has moved the caret or
+    // changed the text.
+    if (state.text == typed_.text && state.caret == typed_.caret && state.selStart == state.selEnd) {
         state.typed = typed_.typed;
-    filter_->Type(state, character);
+        state.refused = typed_.refused;
+    }
+    filter_->Type(state, text);
     edit->Replace(state.text, state.caret);
     typed_ = state;
 }

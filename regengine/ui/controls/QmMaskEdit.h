@@ -25,15 +25,14 @@ public:
     QString GetValue() const override;
 
     bool KeyPressed(QKeyEvent* event) override;
+    // Each whole character through the key filter, then the text shown once.
+    void TypeText(const QString& text) override;
     bool AllowsFreeEditing() const override { return false; }
     const KeyFilter* GetKeyFilter() const { return filter_.get(); }
 
-protected:
-    void TypeChar(QStringView character) override;
-
 private:
     std::unique_ptr<KeyFilter> filter_;
-    // The edit as the last typed character left it.
+    // The edit as the last typed character left it, with what the filter refused last.
     KeyFilter::Edit typed_;
 };
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <limits>
@@ -37,6 +38,13 @@ void selectInDocument(Edit* edit, int start, int end)
         cursor.setPosition(to, QTextCursor::KeepAnchor);
     }
     edit->setTextCursor(cursor);
+}
+
+// A document's text as it was typed: toPlainText() would give a no-break space as a blank.
+// Blocks end in paragraph separators there, which read as line breaks.
+QString documentText(const QTextDocument* document)
+{
+    return document->toRawText().replace(QChar::ParagraphSeparator, u'\n');
 }
 
 }  // namespace
@@ -69,7 +77,7 @@ QString WindowText(const QWidget* window)
     if (const auto* edit = qobject_cast<const QLineEdit*>(window))
         return edit->text();
     if (const auto* edit = qobject_cast<const QPlainTextEdit*>(window))
-        return edit->toPlainText();
+        return documentText(edit->document());
     if (const auto* edit = qobject_cast<const QTextEdit*>(window))
         return edit->toPlainText();
     if (const auto* label = qobject_cast<const QLabel*>(window))

@@ -207,3 +207,67 @@ TEST(Cut, KeepsEveryScriptsCharactersWhole)
 }
 
 }  // namespace
+
+// A text grown a code point at a time keeps the count of characters the whole text has, at
+// the end of a text and in front of one, through every sequence of Unicode's own test.
+TEST(GrowingText, CountsAsTheWholeTextWould)
+{
+    QFile file(QStringLiteral("/usr/share/unicode/auxiliary/GraphemeBreakTest.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "unicode-data is not installed";
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).section(u'#', 0, 0).trimmed();
+        if (line.isEmpty())
+            continue;
+        QList<QString> codePoints;
+        for (const QString& token : line.split(u' ', Qt::SkipEmptyParts)) {
+            if (token != QStringLiteral("\u00f7") && token != QStringLiteral("\u00d7")) {
+                const char32_t c = token.toUInt(nullptr, 16);
+                codePoints << QString::fromUcs4(&c, 1);
+            }
+        }
+        const QString text = codePoints.join(QString());
+        // The text after the growing point is counted standing alone, so a run of regional
+        // indicators or an emoji sequence that the point splits can count otherwise there.
+        const bool contextAfter = text.contains(u'\u200D') || text.contains(QStringLiteral("\U0001F1E6").front());
+        SCOPED_TRACE(line.toStdString());
+        for (qsizetype split = 0; split <= codePoints.size(); ++split) {
+            if (split > 0 && split < codePoints.size() && contextAfter)
+                continue;
+            const QString after = codePoints.mid(split).join(QString());
+            platform::GrowingText grown(QString(), after);
+            QString made;
+            for (qsizetype i = 0; i < split; ++i) {
+                EXPECT_EQ(grown.countWith(codePoints[i]), platform::characterCount(made + codePoints[i] + after)) << i;
+                grown.append(codePoints[i]);
+                made += codePoints[i];
+                EXPECT_EQ(grown.grown(), made);
+                EXPECT_EQ(grown.size(), made.size() + after.size());
+            }
+        }
+    }
+}
+
+// Half a pair on each side of the growing point makes one character; a text begun before
+// the point is counted with it.
+TEST(GrowingText, JoinsWhatMeetsAtThePoint)
+{
+    const QString emoji = QStringLiteral("\U0001F631");
+    struct Case {
+        const char* name;
+        QString before, more, after;
+        qsizetype count;
+    } const cases[] = {
+        {"a mark joins the letter before", QStringLiteral("Rene"), QStringLiteral("\u0301"), QString(), 4},
+        {"a mark joins what it is typed in front of", QStringLiteral("ab"), QStringLiteral("x"),
+         QStringLiteral("\u0301cd"), 5},
+        {"the halves of a pair", QString(emoji.front()), QString(emoji.back()), QString(), 1},
+        {"CR and the LF after it", QStringLiteral("a\r"), QString(), QStringLiteral("\nb"), 3},
+        {"CR typed in front of LF", QStringLiteral("a"), QStringLiteral("\r"), QStringLiteral("\nb"), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::GrowingText grown(c.before, c.after);
+        EXPECT_EQ(grown.countWith(c.more), c.count);
+        EXPECT_EQ(platform::characterCount(c.before + c.more + c.after), c.count);
+    }
+}

@@ -1,5 +1,7 @@
 #include "regengine/core/KeyFilter.h"
 
+#include "platform/text/Characters.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -199,6 +201,35 @@ TEST(KeyFilterCharacters, NamesInEveryScriptFillOnePositionEach)
         EXPECT_EQ(edit.text, QString::fromUtf16(c.text));
         // Every typed character stands at a position that takes it.
         EXPECT_TRUE(filter.IsAllowed(edit.text.trimmed()));
+    }
+}
+
+// A key the rules join to the character refused before it goes with it, up to the next key
+// that starts a character of its own; a key that would make two positions one character (and
+// shift the mask) is refused.
+TEST(KeyFilterCharacters, RefusedKeysTakeTheirMarksAndPositionsNeverFuse)
+{
+    struct Case {
+        const char* name;
+        const char* mask;
+        const char* picture;
+        std::vector<const char16_t*> typed;
+        const char16_t* text;
+    } const cases[] = {
+        {"an acute after a refused digit", "AAA", "", {u"a", u"5", u"\u0301"}, u"a  "},
+        {"then a letter starts again", "AAA", "", {u"a", u"5", u"\u0301", u"b"}, u"ab "},
+        {"a skin tone after a refused thumb", "AA", "", {u"a", u"\U0001F44D", u"\U0001F3FD"}, u"a "},
+        {"a prepended letter would join the blank after it", "A& ((", "   ((", {u"\u0D4E", u"x", u"y"}, u"y  (("},
+        {"a Thai SARA AM on a blank would join it", " A", "", {u"\u0E33", u"\u0E01"}, u" \u0E01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KeyFilter filter(QString::fromUtf8(c.mask), QString::fromUtf8(c.picture));
+        KeyFilter::Edit edit;
+        for (const char16_t* typed : c.typed)
+            filter.Type(edit, QStringView(typed));
+        EXPECT_EQ(edit.text, QString::fromUtf16(c.text));
+        EXPECT_EQ(platform::characterCount(edit.text), filter.ItemCount());
     }
 }
 

@@ -14,7 +14,7 @@ using testsupport::RunResult;
 // text `initial`, and a second page that moving forward validates on the way to. Each page
 // starts in a sandbox of its own, so no run finds the answers an earlier one kept.
 QString onePage(const QString& rule, const QString& initial = QStringLiteral("_"),
-                const QString& keyword = QStringLiteral("EDIT"))
+                const QString& keyword = QStringLiteral("EDIT"), int height = 20)
 {
     const QString path = testsupport::isolateEnvironment() + QStringLiteral("/one-field.txt");
     const QString script = QStringLiteral(
@@ -26,11 +26,11 @@ QString onePage(const QString& rule, const QString& initial = QStringLiteral("_"
                                ">PAGE PG01 0 0 380 160 0 Your name\n"
                                ">USEFONT body\n"
                                ">%1\n"
-                               ">%2 NAME 20 20 200 20 %3\n"
+                               ">%2 NAME 20 20 200 %4 %3\n"
                                ">SETCONSTRAINT NAME Name\n"
                                ">PAGE PG02 0 0 380 160 0 Done\n"
                                ">END\n")
-                               .arg(rule, keyword, initial);
+                               .arg(rule, keyword, initial, QString::number(height));
     testsupport::writeFile(path, script.toUtf8());
     return path;
 }
@@ -177,6 +177,11 @@ TEST(TypedTextPreview, AMaskTakesOneWholeCharacterAPosition)
          {},
          u"\u0E2A\u0E21\u0E28\u0E31\u0E01\u0E14\u0E34\u0E4C"},
         {"an emoji in no letter", "MASK Name 0 AAA SSS", u"\U0001F631", {}, u"   "},
+        // A mark typed after a refused key goes with it, and a key that would fuse two
+        // positions into one character is refused rather than shift the mask.
+        {"an acute after a refused digit", "MASK Name 0 AAA SSS", u"a5\u0301", {}, u"a  "},
+        {"a prepended letter and the key it joins", "MASK Name 0 A&S(( SSS((", u"\u0D4Exy", {}, u"y  (("},
+        {"a Thai SARA AM on a blank", "MASK Name 0 SA SS", u"\u0E33\u0E01", {}, u" \u0E01"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +193,46 @@ TEST(TypedTextPreview, AMaskTakesOneWholeCharacterAPosition)
         EXPECT_EQ(r.exitCode, kUnsetExitCode) << r.err.toStdString();
         EXPECT_EQ(fieldLine(outputLines(r.out)), QStringLiteral("NAME:") + QString::fromUtf16(c.stored))
             << r.out.toStdString();
+    }
+}
+
+// A user's keys on a plain edit: a mark typed after the character the limit refused goes
+// with it, and a paste is judged and taken whole; a no-break space stays one in a multi-line
+// edit and a C1 control goes, so the set that takes the space passes the value.
+TEST(TypedTextPreview, RefusedKeysPastesAndInvisibleCharacters)
+{
+    struct Case {
+        const char* name;
+        QString rule;
+        int height;
+        const char* option;
+        const char16_t* text;
+        const char16_t* stored;
+        qsizetype beeps;
+    } const cases[] = {
+        {"an acute typed after the e the limit refuses", QStringLiteral("CONSTRAINT Name 0 0 4"), 20, "--set",
+         u"Renee\u0301", u"Rene", 1},
+        {"a skin tone typed after the thumb the limit refuses", QStringLiteral("CONSTRAINT Name 0 0 1"), 20, "--set",
+         u"a\U0001F44D\U0001F3FD", u"a", 1},
+        {"a paste keeps what fits", QStringLiteral("CONSTRAINT Name 0 0 4"), 20, "--paste", u"Rene\u0301e\u0301",
+         u"Rene\u0301", 1},
+        {"a multi-line paste", QStringLiteral("CONSTRAINT Name 0 0 0"), 100, "--paste", u"ab\u00A0cd\u0085\r\nef",
+         u"ab\u00A0cd\\r\\nef", 0},
+        {"a no-break space typed into a multi-line edit", QStringLiteral("CONSTRAINT Name 0x40 0 0\na-z \u00A0"), 100,
+         "--set", u"ab\u00A0cd", u"ab\u00A0cd", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = preview(
+            onePage(c.rule, QStringLiteral("_"), QStringLiteral("EDIT"), c.height),
+            {QString::fromLatin1(c.option), QStringLiteral("NAME=") + QString::fromUtf16(c.text),
+             QStringLiteral("--page"), QStringLiteral("1"), QStringLiteral("--tree"), QStringLiteral("--fields")});
+        ASSERT_FALSE(r.crashed);
+        const QStringList out = outputLines(r.out);
+        EXPECT_EQ(fieldLine(out), QStringLiteral("NAME:") + QString::fromUtf16(c.stored)) << r.out.toStdString();
+        EXPECT_EQ(out.count(QStringLiteral("beep")), c.beeps) << r.out.toStdString();
+        // The value passes its rule, so the page moves on.
+        EXPECT_TRUE(r.out.contains("QmRegPage PG02 ")) << r.out.toStdString();
     }
 }
 

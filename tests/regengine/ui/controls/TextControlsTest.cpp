@@ -358,6 +358,148 @@ TEST(EditFilter, WithoutACharacterSetEveryCharacterGoesIn)
     EXPECT_EQ(edit->GetText(), QStringLiteral("a#1\nx\ny"));
 }
 
+// A keyboard sends a letter and its mark, or an emoji and its skin tone, as two keys. When
+// the first is refused, the second goes with it, beeping no more, instead of joining the
+// character before into one nobody typed; the next key that starts a character of its own is
+// judged afresh, and so is any key once the caret has moved.
+TEST(EditFilter, AKeyThatJoinsARefusedCharacterGoesWithIt)
+{
+    const QString thumb = QString::fromUtf16(u"\U0001F44D");
+    const QString tone = QString::fromUtf16(u"\U0001F3FD");
+    struct Case {
+        const char* name;
+        const char* rule;
+        QStringList typed;  // one code point a key
+        QString after;
+        std::vector<unsigned> beeps;
+    } const cases[] = {
+        {"an acute after the e the limit refuses",
+         "Name 0 0 4",
+         {"R", "e", "n", "e", "e", "\u0301"},
+         "Rene",
+         {platform::mb::Ok}},
+        {"a vowel sign after the consonant the limit refuses",
+         "Name 0 0 2",
+         {"\u0915", "\u092E", "\u0932", "\u093E"},
+         "\u0915\u092E",
+         {platform::mb::Ok}},
+        {"a skin tone after the thumb the limit refuses", "Name 0 0 1", {"a", thumb, tone}, "a", {platform::mb::Ok}},
+        {"two marks after the letter the set refuses, then a letter",
+         "City 0x40 0 0\na-z",
+         {"a", "\u00DF", "\u0301", "\u0323", "b"},
+         "ab",
+         {platform::mb::IconHand}},
+        {"a mark after the refused mark's letter is refused too",
+         "Name 0 0 2",
+         {"a", "b", "c", "\u0301", "\u0301"},
+         "ab",
+         {platform::mb::Ok}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPage page;
+        QmEdit* edit = makeEdit(page, "NAME 0 0 200 20 _");
+        QmStrStream rule(QString::fromUtf8(c.rule));
+        Constraint name(rule);
+        edit->SetConstraint(&name);
+        page.show();
+        QLineEdit* widget = lineOf(edit);
+        widget->setFocus();
+        MessageRecorder sink;
+        typeCharacters(widget, c.typed);
+        EXPECT_EQ(edit->GetText(), c.after);
+        EXPECT_EQ(sink.beeps, c.beeps);
+        edit->SetConstraint(nullptr);
+    }
+
+    // Once the caret moves, a mark is judged where it lands.
+    RecordingPage page;
+    QmEdit* edit = makeEdit(page, "NAME 0 0 200 20 _");
+    QmStrStream rule(QStringLiteral("Name 0 0 4"));
+    Constraint name(rule);
+    edit->SetConstraint(&name);
+    page.show();
+    QLineEdit* widget = lineOf(edit);
+    widget->setFocus();
+    MessageRecorder sink;
+    typeCharacters(widget, {"R", "e", "n", "e", "e"});
+    widget->setCursorPosition(1);
+    typeCharacter(widget, QStringLiteral("\u0301"));
+    EXPECT_EQ(edit->GetText(), QStringLiteral("R\u0301ene"));
+    edit->SetConstraint(nullptr);
+}
+
+// A paste is one edit: each character is judged against the text it would make (a mark joins
+// the letter before it, the text after the caret counts) and what is taken goes in at once,
+// so one undo takes it back. Attachments on the value still see it grow a character at a
+// time, and once more for the paste.
+TEST(EditFilter, APasteIsOneEdit)
+{
+    class Values : public ValueEvents {
+    public:
+        bool ExecuteSelf(Attachable* element, quint32 event) override
+        {
+            if (event == AttachEvent::ValueSet)
+                seen << static_cast<QmEdit*>(element)->GetText();
+            return true;
+        }
+        QStringList seen;
+    };
+    for (const bool multiLine : {false, true}) {
+        SCOPED_TRACE(multiLine ? "multi-line" : "one line");
+        RecordingPage page;
+        QmEdit* edit = makeEdit(page, multiLine ? "NOTE 0 0 200 60 _" : "NOTE 0 0 200 20 _");
+        QmStrStream rule(QStringLiteral("Note 0 0 6"));
+        Constraint note(rule);
+        edit->SetConstraint(&note);
+        page.show();
+        QWidget* widget = edit->GetWindow();
+        widget->setFocus();
+        edit->SetText(QStringLiteral("abcd"));
+        edit->SetSel(2, 2);
+        MessageRecorder sink;
+        QGuiApplication::clipboard()->setText(QStringLiteral("x\u0301yz"));
+        QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->GetText(), QStringLiteral("abx\u0301ycd"));
+        EXPECT_EQ(sink.beeps, std::vector<unsigned>{platform::mb::Ok});
+        QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(edit->GetText(), QStringLiteral("abcd"));
+
+        Values values;
+        edit->Attach(&values, AttachEvent::ValueSet);
+        edit->SetSel(2, 2);
+        values.seen.clear();
+        QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->GetText(), QStringLiteral("abx\u0301ycd"));
+        EXPECT_EQ(values.seen, (QStringList{QStringLiteral("abx\u0301cd"), QStringLiteral("abx\u0301ycd"),
+                                            QStringLiteral("abx\u0301ycd")}));
+        edit->SetConstraint(nullptr);
+    }
+}
+
+// Controls have no place in a value, C1 ones as little as C0 ones; a no-break space is kept
+// as itself, in a multi-line edit too, so the set that took it still passes the value.
+TEST(EditFilter, ControlsGoAndANoBreakSpaceStays)
+{
+    RecordingPage page;
+    QmEdit* edit = makeEdit(page, "NOTE 0 0 200 60 _");
+    QmStrStream rule(QStringLiteral("Note 0x40 0 0\na-z \u00A0"));
+    Constraint note(rule);
+    edit->SetConstraint(&note);
+    page.show();
+    QWidget* widget = edit->GetWindow();
+    widget->setFocus();
+    MessageRecorder sink;
+    typeCharacters(widget, {"a", "b", "\u00A0", "c", "\u0085", "d"});
+    QGuiApplication::clipboard()->setText(QStringLiteral("e\u0085\u009F\u007Ff"));
+    QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->GetText(), QStringLiteral("ab\u00A0cdef"));
+    EXPECT_TRUE(sink.beeps.empty());
+    EXPECT_TRUE(note.Validate(edit->GetValue(), nullptr));
+    EXPECT_TRUE(sink.boxes.empty());
+    edit->SetConstraint(nullptr);
+}
+
 TEST(EditNotifications, KeyReleaseAndLeavingTheEdit)
 {
     RecordingPage page;
