@@ -128,30 +128,33 @@ UBreakIterator* openEmptyIterator()
 }  // namespace
 
 GrowingText::GrowingText(QStringView before, QStringView after)
-    : grown_(before.toString()), grownCount_(characterCount(before)), after_(after), afterCount_(characterCount(after)),
+    : grown_(before.toString()), after_(after), afterCount_(characterCount(after)),
       iterator_(openEmptyIterator(), closeIterator)
 {}
 
 GrowingText::~GrowingText() = default;
 
-// Only the characters from the old end on can change: the old end stays a boundary or joins
-// what is appended, and the boundaries past it are counted.
-qsizetype GrowingText::grownCountAppending(QStringView more)
+// Counting waits until a count is asked for, so a text that never comes near its limit is
+// never counted. Only the characters from the end last counted on can have changed: that end
+// stays a boundary or joins what follows it, and the boundaries past it are counted.
+qsizetype GrowingText::grownCount()
 {
-    const qsizetype old = grown_.size();
-    grown_.append(more);
+    if (counted_ == grown_.size())
+        return grownCount_;
     UErrorCode status = U_ZERO_ERROR;
     if (iterator_ && grown_.size() <= std::numeric_limits<int32_t>::max())
         ubrk_setText(iterator_.get(), reinterpret_cast<const UChar*>(grown_.utf16()), int32_t(grown_.size()), &status);
-    if (!iterator_ || U_FAILURE(status))
-        return characterCount(grown_);
-    qsizetype n = grownCount_;
-    if (old > 0 && !ubrk_isBoundary(iterator_.get(), int32_t(old)))
-        --n;
-    for (int32_t end = ubrk_following(iterator_.get(), int32_t(old)); end != UBRK_DONE;
-         end = ubrk_next(iterator_.get()))
-        ++n;
-    return n;
+    if (!iterator_ || U_FAILURE(status)) {
+        grownCount_ = characterCount(grown_);
+    } else {
+        if (counted_ > 0 && !ubrk_isBoundary(iterator_.get(), int32_t(counted_)))
+            --grownCount_;
+        for (int32_t end = ubrk_following(iterator_.get(), int32_t(counted_)); end != UBRK_DONE;
+             end = ubrk_next(iterator_.get()))
+            ++grownCount_;
+    }
+    counted_ = grown_.size();
+    return grownCount_;
 }
 
 // Whether the first code point of `after` joins the end of grown_.
@@ -170,15 +173,20 @@ bool GrowingText::joinsAfter()
 
 qsizetype GrowingText::countWith(QStringView more)
 {
-    const qsizetype n = grownCountAppending(more);
-    const qsizetype total = n + afterCount_ - (joinsAfter() ? 1 : 0);
+    grownCount();
+    const qsizetype counted = counted_;
+    const qsizetype count = grownCount_;
+    grown_.append(more);
+    const qsizetype total = grownCount() + afterCount_ - (joinsAfter() ? 1 : 0);
     grown_.chop(more.size());
+    counted_ = counted;
+    grownCount_ = count;
     return total;
 }
 
 void GrowingText::append(QStringView more)
 {
-    grownCount_ = grownCountAppending(more);
+    grown_.append(more);
 }
 
 }  // namespace platform

@@ -49,12 +49,13 @@ public:
     qsizetype size() const { return grown_.size() + after_.size(); }
 
 private:
-    // The characters of grown_ with `more` appended, as a text of its own; grown_ is left
-    // with `more` appended.
-    qsizetype grownCountAppending(QStringView more);
+    // The characters of grown_ as a text of its own.
+    qsizetype grownCount();
     bool joinsAfter();
 
     QString grown_;
+    // The characters of grown_'s first counted_ units.
+    qsizetype counted_ = 0;
     qsizetype grownCount_ = 0;
     QStringView after_;
     qsizetype afterCount_ = 0;

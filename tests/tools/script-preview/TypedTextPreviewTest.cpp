@@ -216,8 +216,9 @@ TEST(TypedTextPreview, RefusedKeysPastesAndInvisibleCharacters)
          u"a\U0001F44D\U0001F3FD", u"a", 1},
         {"a paste keeps what fits", QStringLiteral("CONSTRAINT Name 0 0 4"), 20, "--paste", u"Rene\u0301e\u0301",
          u"Rene\u0301", 1},
+        // The record's line form writes the line break as a blank.
         {"a multi-line paste", QStringLiteral("CONSTRAINT Name 0 0 0"), 100, "--paste", u"ab\u00A0cd\u0085\r\nef",
-         u"ab\u00A0cd\\r\\nef", 0},
+         u"ab\u00A0cd ef", 0},
         {"a no-break space typed into a multi-line edit", QStringLiteral("CONSTRAINT Name 0x40 0 0\na-z \u00A0"), 100,
          "--set", u"ab\u00A0cd", u"ab\u00A0cd", 0},
     };
