@@ -1,6 +1,7 @@
 #include "platform/text/Ascii.h"
 
 #include "platform/text/Characters.h"
+#include "platform/text/CodePoints.h"
 
 namespace platform {
 
@@ -64,8 +65,8 @@ QString asciiDigits(const QString& s)
     for (qsizetype i = 0; i < s.size(); i += units) {
         const char32_t c = codePointAt(s, i, units);
         // Only decimal digits: a superscript two has a digit value too, but is no digit to dial.
-        if (QChar::category(c) == QChar::Number_DecimalDigit)
-            out += QChar(char16_t(u'0' + QChar::digitValue(c)));
+        if (const int value = decimalDigitValue(c); value >= 0)
+            out += QChar(char16_t(u'0' + value));
         else
             out += QStringView(s).sliced(i, units);
     }

@@ -13,9 +13,9 @@ QByteArray asciiLower(const QByteArray& s);
 bool asciiEqualsIgnoreCase(const QString& a, const QString& b);
 int asciiCompareIgnoreCase(const QString& a, const QString& b);
 
-// Every decimal digit of any script (full-width, Arabic-Indic, Devanagari, ...) as its ASCII
-// digit; everything else as it stands. For what must leave the machine as ASCII, such as a
-// number a modem dials.
+// Every decimal digit of any script (full-width, Arabic-Indic, Devanagari, Kawi, ...) as its
+// ASCII digit; everything else as it stands. For what must leave the machine as ASCII, such as
+// a number a modem dials.
 QString asciiDigits(const QString& s);
 
 }  // namespace platform

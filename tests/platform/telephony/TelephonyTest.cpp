@@ -147,6 +147,7 @@ TEST(DialableNumber, InternationalNumbersTakeTheLocationsPrefix)
         {"\uFF0B\uFF14\uFF14 \uFF12\uFF10", "", "4420"},
         {"+\u0664\u0664 \u0662\u0660", "", "004420"},
         {"\U0001D7D3\U0001D7CE\u00B2", "", "50"},
+        {"+\U00011F54\U00011F54 \U0001E4F2\U0001E4F0", "", "004420"},
     };
     for (const Case& c : cases) {
         QString dialable = QStringLiteral("stale");
