@@ -40,9 +40,9 @@ TEST(CodePoints, PropertiesOfEveryScript)
     }
 }
 
-// What leaves the machine as ASCII: digits of every script as ASCII digits, the rest as it
-// stands.
-TEST(Ascii, DigitsOfEveryScript)
+// What leaves the machine to be dialled: digits of every script as ASCII digits, the full-width
+// dial signs as the signs; every other character as it stands, for the dialler to drop.
+TEST(Ascii, DigitsAndDialSignsOfEveryScript)
 {
     const struct Case {
         const char* name;
@@ -50,15 +50,22 @@ TEST(Ascii, DigitsOfEveryScript)
         const char16_t* ascii;
     } cases[] = {
         {"ASCII stands", u"+1 (800) 555-0199,*70#", u"+1 (800) 555-0199,*70#"},
-        {"full-width digits", u"\uFF11\uFF18\uFF10\uFF10", u"1800"},
+        {"full-width digits and plus", u"\uFF0B\uFF11 \uFF18\uFF10\uFF10 \uFF15\uFF15\uFF15 \uFF10\uFF11\uFF19\uFF19",
+         u"+1 800 555 0199"},
+        {"full-width star, hash and comma", u"\uFF19\uFF0C\uFF11\uFF18\uFF10\uFF10\uFF0A\uFF15\uFF15\uFF15\uFF03",
+         u"9,1800*555#"},
         {"Kawi and Nag Mundari digits", u"\U00011F50\U00011F59\U0001E4F0\U0001E4F9", u"0909"},
         {"Arabic-Indic and Devanagari digits", u"\u0661\u0662\u0966", u"120"},
         {"a superscript is no digit", u"1\u00B2", u"1\u00B2"},
+        // A full-width letter or semicolon would be a command to the modem: it stays for the
+        // dialler to drop, as do the full-width brackets and dash.
+        {"full-width letters and other signs stand", u"\uFF34\uFF30\uFF37\uFF1B\uFF08\uFF0D\uFF09",
+         u"\uFF34\uFF30\uFF37\uFF1B\uFF08\uFF0D\uFF09"},
         {"a lone surrogate stands", u"1\xD842", u"1\xD842"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(platform::asciiDigits(QString::fromUtf16(c.text)), QString::fromUtf16(c.ascii));
+        EXPECT_EQ(platform::asciiDigitsAndDialSigns(QString::fromUtf16(c.text)), QString::fromUtf16(c.ascii));
     }
 }
 
