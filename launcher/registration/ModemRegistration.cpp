@@ -38,7 +38,7 @@ QString text(int n, const char* english)
 QString digitsOf(const QString& number, qsizetype most)
 {
     QString digits;
-    for (const QChar c : platform::asciiDigits(number)) {
+    for (const QChar c : platform::asciiDigitsAndDialSigns(number)) {
         if (digits.size() >= most)
             break;
         if (c >= u'0' && c <= u'9')
@@ -199,8 +199,8 @@ bool ModemRegistration::Run(const engine::FieldList& record)
 
     // An emergency number is never dialled, whatever the prefix made of it. The "+" of an
     // international number is dialled as an international prefix, which begins with 0: a
-    // number in Delhi (+91 11 ...) is no emergency number.
-    const QString first = digitsOf(QString(number).replace(u'+', u'0'), 3);
+    // number in Delhi (+91 11 ...) is no emergency number, however its "+" was typed.
+    const QString first = digitsOf(platform::asciiDigitsAndDialSigns(number).replace(u'+', u'0'), 3);
     if (first == QLatin1String("911")) {
         device.WaitTicks(10);
         status->Close();
@@ -211,8 +211,9 @@ bool ModemRegistration::Run(const engine::FieldList& record)
     }
 
     device.ShowStatus(text(1, "Checking for modem."));
-    // The modem takes ASCII: a digit typed in another script is dialled as its ASCII digit.
-    if (!device.Dial(platform::asciiDigits(number).toLatin1().constData())) {
+    // The modem takes ASCII: a digit typed in another script is dialled as its ASCII digit, a
+    // full-width dial sign as the sign.
+    if (!device.Dial(platform::asciiDigitsAndDialSigns(number).toLatin1().constData())) {
         const bool cancelled = engine::CancelFlag() != 0;
         device.HangUp();
         device.ShowStatus(cancelled ? text(12, "Connection Cancelled.") : text(6, "Connection failed."));

@@ -1,6 +1,7 @@
 #include "platform/telephony/HayesTelephony.h"
 
 #include "platform/serial/SerialPort.h"
+#include "platform/text/Ascii.h"
 
 #include <QDeadlineTimer>
 #include <QMetaObject>
@@ -239,7 +240,7 @@ qint32 HayesTelephony::makeCall(quint32 line, quint32* call, const QString& numb
         return lineNotOpen(line, error);
     // A number that did not go through translateAddress is dialled only when it is dialable
     // as it stands: a "+" would otherwise reach the modem and be dropped or refused there.
-    if (number.contains(u'+')) {
+    if (asciiDigitsAndDialSigns(number).contains(u'+')) {
         return failure(kErrInvalAddress, error,
                        QStringLiteral("Unable to dial %1: its \"+\" was not translated to a prefix").arg(number));
     }

@@ -51,7 +51,7 @@ bool dialableNumber(const QString& number, const QString& internationalPrefix, Q
 {
     QString out;
     bool international = false;
-    for (const QChar c : asciiDigits(number)) {
+    for (const QChar c : asciiDigitsAndDialSigns(number)) {
         if (c == u'+') {
             if (international) {
                 if (error != nullptr)

@@ -74,7 +74,8 @@ struct LineCaps {
 quint32 modulationMaxRate(const QByteArray& answer);
 
 // The number as a modem dials it: digits, '*', '#', the pause ',' and the letters T, P and
-// W; blanks, dashes, parentheses and other marks are dropped. The "+" of an international
+// W; blanks, dashes, parentheses and other marks are dropped. Digits of any script and the
+// full-width "+", "*", "#" and "," count as their ASCII forms. The "+" of an international
 // number ("+44 20 7946 0000", also after an outside-line prefix: "9,+44...") becomes
 // `internationalPrefix` ("00" when empty). False, with the reason, for a number with more
 // than one "+", so no "+" is ever dropped unseen.

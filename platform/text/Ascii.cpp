@@ -1,6 +1,7 @@
 #include "platform/text/Ascii.h"
 
 #include "platform/text/Characters.h"
+#include "platform/text/CodePoints.h"
 
 namespace platform {
 
@@ -56,7 +57,7 @@ bool asciiEqualsIgnoreCase(const QString& a, const QString& b)
     return a.size() == b.size() && asciiCompareIgnoreCase(a, b) == 0;
 }
 
-QString asciiDigits(const QString& s)
+QString asciiDigitsAndDialSigns(const QString& s)
 {
     QString out;
     out.reserve(s.size());
@@ -64,8 +65,12 @@ QString asciiDigits(const QString& s)
     for (qsizetype i = 0; i < s.size(); i += units) {
         const char32_t c = codePointAt(s, i, units);
         // Only decimal digits: a superscript two has a digit value too, but is no digit to dial.
-        if (QChar::category(c) == QChar::Number_DecimalDigit)
-            out += QChar(char16_t(u'0' + QChar::digitValue(c)));
+        // Only the four dial signs of the full-width forms: a full-width "T", "P", "W" or ";"
+        // would become a command to the modem, so it stands, for the dialler to drop.
+        if (const int value = decimalDigitValue(c); value >= 0)
+            out += QChar(char16_t(u'0' + value));
+        else if (c == U'\uFF0B' || c == U'\uFF0A' || c == U'\uFF03' || c == U'\uFF0C')
+            out += QChar(char16_t(c - 0xFEE0));
         else
             out += QStringView(s).sliced(i, units);
     }

@@ -13,9 +13,10 @@ QByteArray asciiLower(const QByteArray& s);
 bool asciiEqualsIgnoreCase(const QString& a, const QString& b);
 int asciiCompareIgnoreCase(const QString& a, const QString& b);
 
-// Every decimal digit of any script (full-width, Arabic-Indic, Devanagari, ...) as its ASCII
-// digit; everything else as it stands. For what must leave the machine as ASCII, such as a
-// number a modem dials.
-QString asciiDigits(const QString& s);
+// Every decimal digit of any script (full-width, Arabic-Indic, Devanagari, Kawi, ...) as its
+// ASCII digit, and the full-width dial signs "\uFF0B", "\uFF0A", "\uFF03" and "\uFF0C" as the
+// "+", "*", "#" and "," they stand for; everything else as it stands. For a number that leaves
+// the machine as ASCII, to be dialled or checked as it will be dialled.
+QString asciiDigitsAndDialSigns(const QString& s);
 
 }  // namespace platform

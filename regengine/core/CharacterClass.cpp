@@ -1,30 +1,28 @@
 #include "regengine/core/CharacterClass.h"
 
 #include "platform/text/Characters.h"
+#include "platform/text/CodePoints.h"
 
-#include <QChar>
+#include <algorithm>
 
 namespace engine {
 
 namespace {
 
-bool isMark(char32_t c)
+// Whether `character` (one whole character) is of the class. A letter is judged by the code
+// point it is built on and takes whatever the rules join to it: its marks and vowel signs, and
+// the joiners (U+200D, U+200C) that shape it with the next one. A digit must stand alone: a
+// mark or a keycap's enclosing mark makes it something else.
+bool isOfClass(QStringView character, CharacterClass kind)
 {
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing: return true;
-    default: return false;
-    }
-}
-
-bool isOfClass(char32_t c, CharacterClass kind)
-{
+    qsizetype units = 0;
+    const char32_t base = platform::codePointAt(character, 0, units);
+    const bool alone = units == character.size();
     switch (kind) {
-    case CharacterClass::Letter: return QChar::isLetter(c);
-    case CharacterClass::Digit: return QChar::isDigit(c);
-    case CharacterClass::LetterOrDigit: return QChar::isLetterOrNumber(c);
-    case CharacterClass::AsciiDigit: return c >= U'0' && c <= U'9';
+    case CharacterClass::Letter: return platform::isLetter(base);
+    case CharacterClass::Digit: return alone && platform::isDecimalDigit(base);
+    case CharacterClass::LetterOrDigit: return platform::isLetter(base) || (alone && platform::isNumber(base));
+    case CharacterClass::AsciiDigit: return alone && base >= U'0' && base <= U'9';
     }
     return false;
 }
@@ -33,20 +31,9 @@ bool isOfClass(char32_t c, CharacterClass kind)
 
 bool IsAllOfClass(QStringView text, CharacterClass kind)
 {
-    bool afterLetter = false;
-    qsizetype units = 0;
-    for (qsizetype at = 0; at < text.size(); at += units) {
-        const char32_t c = platform::codePointAt(text, at, units);
-        if (isMark(c)) {
-            if (!afterLetter)
-                return false;
-        } else if (isOfClass(c, kind)) {
-            afterLetter = QChar::isLetter(c);
-        } else {
-            return false;
-        }
-    }
-    return true;
+    const QList<QStringView> characters = platform::characters(text);
+    return std::all_of(characters.begin(), characters.end(),
+                       [kind](QStringView character) { return isOfClass(character, kind); });
 }
 
 }  // namespace engine

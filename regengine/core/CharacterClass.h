@@ -12,10 +12,11 @@ enum class CharacterClass {
     AsciiDigit,     // "0" to "9"
 };
 
-// Whether every code point of `text` is of the class. A combining mark belongs to the letter
-// before it and passes with it, so a vowel sign or a combining accent never splits a name; a
-// mark after anything else (a digit, a keycap's enclosing mark, nothing) fails. The empty
-// text passes.
+// Whether every character of `text` (its whole characters, as platform::characters cuts them)
+// is of the class, judged by the code point it is built on. A letter passes with all that
+// joins it, so a vowel sign, a combining accent or a joiner after a virama never splits a name;
+// a digit passes only alone (a digit with an accent or a keycap's enclosing mark fails), and a
+// mark or joiner with nothing before it fails. The empty text passes.
 bool IsAllOfClass(QStringView text, CharacterClass kind);
 
 }  // namespace engine

@@ -421,6 +421,14 @@ TEST(ModemRegistration, TheFakeModemHearsTheNumberAsDialled)
         {"\uFF08\uFF10\uFF13\uFF10\uFF09 \uFF15\uFF15\uFF15-\uFF10\uFF11\uFF10\uFF10", "", "0305550100"},
         {"\u0660\u0663\u0660 \u0665\u0665\u0665 \u0660\u0661\u0660\u0660", "\u0669,", "9,0305550100"},
         {"+\u096A\u096A \u0968\u0966 \u096D\u096F\u096A\u096C \u0966\u0966\u0966\u0966", "", "00442079460000"},
+        // A full-width dial sign is the sign: its "+" the international prefix, so a number in
+        // Delhi is no emergency number however its "+" was typed.
+        {"\uFF0B\uFF11 \uFF18\uFF10\uFF10 \uFF15\uFF15\uFF15 \uFF10\uFF11\uFF19\uFF19", "9", "90018005550199"},
+        {"\uFF0B\uFF19\uFF11 \uFF11\uFF11 \uFF12\uFF13\uFF14\uFF15 \uFF16\uFF17\uFF18\uFF19", "", "00911123456789"},
+        {"\uFF11\uFF18\uFF10\uFF10\uFF0A\uFF15\uFF15\uFF15\uFF03\uFF10\uFF11\uFF19\uFF19", "\uFF19\uFF0C",
+         "9,1800*555#0199"},
+        // A full-width letter is no dial letter: dropped as before, never a tone or pulse switch.
+        {"\uFF34\uFF15\uFF15\uFF15 \uFF10\uFF11\uFF10\uFF10", "", "5550100"},
     };
     for (const Case& c : cases) {
         ModemRun r(replying({}));

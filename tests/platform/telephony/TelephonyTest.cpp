@@ -143,10 +143,17 @@ TEST(DialableNumber, InternationalNumbersTakeTheLocationsPrefix)
         {"555-0100", "00", "5550100"},
         {"t555 0100 *70#", "", "T5550100*70#"},
         {"+44 +20 7946 0000", "00", nullptr},
-        // A digit of any script is dialled as its ASCII digit; a superscript is no digit.
-        {"\uFF0B\uFF14\uFF14 \uFF12\uFF10", "", "4420"},
+        // A digit of any script is dialled as its ASCII digit, a full-width dial sign as the
+        // sign; a superscript is no digit, and a full-width letter is no dial letter.
+        {"\uFF0B\uFF14\uFF14 \uFF12\uFF10", "", "004420"},
+        {"\uFF0B\uFF11 \uFF18\uFF10\uFF10 \uFF15\uFF15\uFF15 \uFF10\uFF11\uFF19\uFF19", "00", "0018005550199"},
+        {"\uFF11\uFF18\uFF10\uFF10\uFF0A\uFF15\uFF15\uFF15\uFF03\uFF10\uFF11\uFF19\uFF19", "", "1800*555#0199"},
+        {"\uFF19\uFF0C+44 20", "00", "9,004420"},
+        {"\uFF34\uFF15\uFF15\uFF15 \uFF10\uFF11\uFF10\uFF10\uFF37", "", "5550100"},
+        {"+44 \uFF0B20", "00", nullptr},
         {"+\u0664\u0664 \u0662\u0660", "", "004420"},
         {"\U0001D7D3\U0001D7CE\u00B2", "", "50"},
+        {"+\U00011F54\U00011F54 \U0001E4F2\U0001E4F0", "", "004420"},
     };
     for (const Case& c : cases) {
         QString dialable = QStringLiteral("stale");
@@ -180,6 +187,7 @@ TEST_F(TelephonyCall, TheLocationsPrefixIsDialledAndAPlusNeverReachesTheModem)
               qint32(tel::kErrInvalAddress));
     // Untranslated, a "+" is refused rather than handed to the modem.
     EXPECT_EQ(telephony.makeCall(line, &call, QStringLiteral("+44 20 7946 0000")), qint32(tel::kErrInvalAddress));
+    EXPECT_EQ(telephony.makeCall(line, &call, QStringLiteral("\uFF0B44 20 7946 0000")), qint32(tel::kErrInvalAddress));
     EXPECT_TRUE(modem.dialled().isEmpty());
 }
 

@@ -75,7 +75,7 @@ TEST(ConstraintValidate, FlagCombinations)
     }
 }
 
-// Names as people write them: a letter keeps its combining marks and vowel signs, a
+// Names as people write them: a letter keeps its combining marks, vowel signs and joiners, a
 // character outside the Basic Multilingual Plane is judged by its own code point, and the
 // lengths count whole characters.
 TEST(ConstraintValidate, NamesInEveryScript)
@@ -95,12 +95,34 @@ TEST(ConstraintValidate, NamesInEveryScript)
         {"Hebrew with its points", "L 2 0 0", u"\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD", nullptr, true, nullptr,
          nullptr},
         {"a mark with no letter before it", "L 2 0 0", u"\u0301abc", nullptr, false, letters, "Required"},
+        // A joiner shapes the letter before it with the next one, and belongs to it as a mark does.
+        {"Sinhala with a ZWJ after the virama", "L 2 0 0", u"\u0DC1\u0DCA\u200D\u0DBB\u0DD3", nullptr, true, nullptr,
+         nullptr},
+        {"a Sinhala name with a ZWJ", "L 2 0 0", u"\u0DB4\u0DCA\u200D\u0DBB\u0DD2\u0DBA\u0DB1\u0DCA\u0DAD", nullptr,
+         true, nullptr, nullptr},
+        {"Persian with a ZWNJ", "L 2 0 0", u"\u0639\u0644\u06CC\u200C\u0631\u0636\u0627", nullptr, true, nullptr,
+         nullptr},
+        {"Devanagari with a ZWNJ after the virama", "L 2 0 0", u"\u0915\u094D\u200C\u0937", nullptr, true, nullptr,
+         nullptr},
+        {"a ZWNJ with no letter before it", "L 2 0 0", u"\u200Cabc", nullptr, false, letters, "Required"},
+        {"a ZWJ after a blank", "L 2 0 0", u"ab \u200Dc", nullptr, false, letters, "Required"},
+        {"a Tibetan tsheg is punctuation", "L 2 0 0", u"\u0F56\u0F40\u0FB2\u0F0B\u0F64\u0F72\u0F66", nullptr, false,
+         letters, "Required"},
+        {"a Persian name or a digit", "B 6 0 0", u"\u0639\u0644\u06CC\u200C\u0631\u0636\u0627\u06F2", nullptr, true,
+         nullptr, nullptr},
+        {"a ZWJ after a digit among letters or digits", "B 6 0 0", u"a1\u200D", nullptr, false,
+         u"The selected field must contain only numbers and letters.", "Required"},
+        {"a Roman numeral alone among letters or digits", "B 6 0 0", u"Louis\u216B", nullptr, true, nullptr, nullptr},
         {"an emoji is no letter", "L 2 0 0", u"Ada\U0001F631", nullptr, false, letters, "Required"},
         {"a lone surrogate is no letter", "L 2 0 0", u"Ada\xD842", nullptr, false, letters, "Required"},
         {"letters or digits in two scripts", "B 6 0 0", u"\U00020BB7\u7530\u0915\u093F2", nullptr, true, nullptr,
          nullptr},
         {"Arabic-Indic digits are digits", "D 4 0 0", u"\u0661\u0662\u0663", nullptr, true, nullptr, nullptr},
         {"a digit outside the BMP", "D 4 0 0", u"1\U0001D7CF", nullptr, true, nullptr, nullptr},
+        {"Kawi digits", "D 4 0 0", u"\U00011F50\U00011F59", nullptr, true, nullptr, nullptr},
+        {"Nag Mundari digits", "D 4 0 0", u"\U0001E4F0\U0001E4F9", nullptr, true, nullptr, nullptr},
+        {"a superscript two is no decimal digit", "D 4 0 0", u"1\u00B2", nullptr, false, numbers, "Required"},
+        {"a digit with a ZWJ", "D 4 0 0", u"1\u200D2", nullptr, false, numbers, "Required"},
         {"a letter among digits", "D 4 0 0", u"\u0661a", nullptr, false, numbers, "Required"},
         // Marks belong to letters: a digit with an accent or a keycap is no digit.
         {"a digit with a combining acute", "D 4 0 0", u"5\u0301", nullptr, false, numbers, "Required"},

@@ -190,6 +190,23 @@ TEST(KeyFilterCharacters, NamesInEveryScriptFillOnePositionEach)
          u"\u0E2A\u0E21\u0E28\u0E31\u0E01\u0E14\u0E34\u0E4C"},
         {"a mark joins its letter across the dash the caret moved past", "A-A", {u"a", u"\u0301"}, u"a\u0301  "},
         {"a mark alone fits no position", "AAA", {u"\u0301", u"\u093F"}, u"   "},
+        // A joiner is a key of its own too, and joins the letter before it.
+        {"Sinhala a code point a key",
+         "AA",
+         {u"\u0DC1", u"\u0DCA", u"\u200D", u"\u0DBB", u"\u0DD3"},
+         u"\u0DC1\u0DCA\u200D\u0DBB\u0DD3"},
+        {"Persian a code point a key",
+         "AAAAAA",
+         {u"\u0639", u"\u0644", u"\u06CC", u"\u200C", u"\u0631", u"\u0636", u"\u0627"},
+         u"\u0639\u0644\u06CC\u200C\u0631\u0636\u0627"},
+        {"Devanagari with a ZWNJ among letters or digits",
+         "&&",
+         {u"\u0915\u094D\u200C", u"\u0937"},
+         u"\u0915\u094D\u200C\u0937"},
+        {"a ZWNJ alone fits no position", "AAA", {u"\u200C", u"a"}, u"a  "},
+        {"a tsheg fits no letter's position", "AAA", {u"\u0F56", u"\u0F0B", u"\u0F40"}, u"\u0F56\u0F40 "},
+        {"Kawi and Nag Mundari digits", "000", {u"\U00011F53", u"\U0001E4F7"}, u"\U00011F53\U0001E4F7 "},
+        {"a ZWJ after a digit", "000", {u"1", u"\u200D", u"2"}, u"12 "},
         {"an emoji is no letter", "AAA", {u"\U0001F631"}, u"   "},
     };
     for (const Case& c : cases) {
