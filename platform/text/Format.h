@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/Utf8.h"
+
 #include <QString>
 
 #include <initializer_list>
@@ -14,7 +16,7 @@ public:
     enum class Kind { Text, Signed, Unsigned, Char, Real };
 
     FormatArg(const QString& s) : kind_(Kind::Text), text_(s) {}
-    FormatArg(const char* utf8) : kind_(Kind::Text), text_(QString::fromUtf8(utf8)) {}
+    FormatArg(const char* utf8) : kind_(Kind::Text), text_(platform::fromUtf8(utf8)) {}
     FormatArg(const char16_t* s) : kind_(Kind::Text), text_(QString::fromUtf16(s)) {}
     FormatArg(QChar c) : kind_(Kind::Char), signed_(c.unicode()) {}
     FormatArg(char c) : kind_(Kind::Char), signed_(static_cast<unsigned char>(c)) {}
