@@ -28,8 +28,17 @@ public:
     FormatArg(unsigned long v) : kind_(Kind::Unsigned), unsigned_(v) {}
     FormatArg(unsigned long long v) : kind_(Kind::Unsigned), unsigned_(v) {}
     FormatArg(double v) : kind_(Kind::Real), real_(v) {}
+    // A text that stands for one character ("U+000D U+000A" for one nothing of which is
+    // seen): %c writes it whole, where it writes only the first character of other texts.
+    static FormatArg characterName(const QString& name)
+    {
+        FormatArg a(name);
+        a.characterName_ = true;
+        return a;
+    }
 
     Kind kind() const { return kind_; }
+    bool isCharacterName() const { return characterName_; }
     QString asText() const;
     long long asSigned() const;
     unsigned long long asUnsigned() const;
@@ -41,6 +50,7 @@ private:
     long long signed_ = 0;
     unsigned long long unsigned_ = 0;
     double real_ = 0;
+    bool characterName_ = false;
 };
 
 // printf-style formatting of texts that come from resources, scripts or servers. Supports
