@@ -2,6 +2,7 @@
 
 #include "platform/shell/Shell.h"
 #include "platform/text/Format.h"
+#include "platform/text/Utf8.h"
 
 #include <sqlite3.h>
 
@@ -80,7 +81,7 @@ void noteStorageFailure(sqlite3* db)
         return;
     f.reported = true;
     const char* file = sqlite3_db_filename(db, "main");
-    f.reporter(file ? QString::fromUtf8(file) : QString(), QString::fromUtf8(sqlite3_errmsg(db)));
+    f.reporter(file ? platform::fromUtf8(file) : QString(), platform::fromUtf8(sqlite3_errmsg(db)));
 }
 
 // Puts the lock back after a rollback that ended the transaction.
@@ -140,14 +141,14 @@ int collectRow(void* context, int columns, char** values, char** names)
     auto* rows = static_cast<Database::Rows*>(context);
     RecordMap row;
     for (int i = 0; i < columns; ++i)
-        row.insert(QString::fromUtf8(names[i]), values[i] ? QString::fromUtf8(values[i]) : QString());
+        row.insert(platform::fromUtf8(names[i]), values[i] ? platform::fromUtf8(values[i]) : QString());
     rows->push_back(std::move(row));
     return 0;
 }
 
 QString errorText(sqlite3* db)
 {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    return db ? platform::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
 }
 
 }  // namespace
@@ -430,7 +431,7 @@ void Database::Statement::Reset()
 QString Database::Statement::Text(int column) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement_, column)) : QString();
+    return text ? platform::fromUtf8(QByteArrayView(text, sqlite3_column_bytes(statement_, column))) : QString();
 }
 
 }  // namespace client

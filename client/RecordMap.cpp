@@ -1,6 +1,7 @@
 #include "client/RecordMap.h"
 
 #include "common/xmlrpc/Call.h"
+#include "platform/text/Utf8.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -59,7 +60,7 @@ bool XmlRpcValueText(XMLRPC_VALUE value, QString* text)
     switch (XMLRPC_GetValueTypeEasy(value)) {
     case xmlrpc_type_string: {
         const char* s = XMLRPC_GetValueString(value);
-        *text = s ? QString::fromUtf8(s, XMLRPC_GetValueStringLen(value)) : QString();
+        *text = s ? platform::fromUtf8(QByteArrayView(s, XMLRPC_GetValueStringLen(value))) : QString();
         return true;
     }
     case xmlrpc_type_int: *text = QString::number(XMLRPC_GetValueInt(value)); return true;
@@ -70,7 +71,7 @@ bool XmlRpcValueText(XMLRPC_VALUE value, QString* text)
 QString XmlRpcValueName(XMLRPC_VALUE value)
 {
     const char* id = value ? XMLRPC_GetValueID(value) : nullptr;
-    return id ? QString::fromUtf8(id) : QString();
+    return id ? platform::fromUtf8(id) : QString();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "client/Trace.h"
 #include "client/XmlRpcRequest.h"
 #include "platform/text/Format.h"
+#include "platform/text/Utf8.h"
 
 #include <QByteArray>
 
@@ -120,9 +121,9 @@ ServerSession::ServerSession(const QString& url) : url_(url)
     OvexInetUrlParts parts{0, host, sizeof host, 0, path, sizeof path};
     if (!ovex_inet_split_url(url.toUtf8().constData(), &parts))
         return;
-    host_ = QString::fromUtf8(host);
+    host_ = platform::fromUtf8(host);
     port_ = parts.port;
-    path_ = QString::fromUtf8(path);
+    path_ = platform::fromUtf8(path);
     secure_ = parts.scheme == OVEX_INET_SCHEME_HTTPS;
     connected_ = true;
 }

@@ -1,6 +1,7 @@
 #include "client/TovaReader.h"
 
 #include "platform/text/Ascii.h"
+#include "platform/text/Utf8.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -45,7 +46,7 @@ TovaReader TovaReader::Read(QIODevice& device)
             reader.Fail();
             continue;
         }
-        reader.ReadLine(QString::fromUtf8(line).trimmed());
+        reader.ReadLine(platform::fromUtf8(line).trimmed());
     }
     // A section still open at the end (even one with an empty name) means the file was
     // cut short.

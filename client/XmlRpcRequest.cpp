@@ -3,6 +3,7 @@
 #include "client/Trace.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Ui.h"
+#include "platform/text/Utf8.h"
 
 #include <cstring>
 
@@ -56,7 +57,7 @@ const QString kEnding = QStringLiteral("the program is ending");
 QString TextOf(XMLRPC_VALUE value)
 {
     const char* s = XMLRPC_GetValueString(value);
-    return s ? QString::fromUtf8(s, XMLRPC_GetValueStringLen(value)) : QString();
+    return s ? platform::fromUtf8(QByteArrayView(s, XMLRPC_GetValueStringLen(value))) : QString();
 }
 
 // Names compare exactly: xmlrpc-epi's own look-up may ignore case.

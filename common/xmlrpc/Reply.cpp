@@ -6,6 +6,7 @@ extern "C" {
 #include "common/xmlrpc/Reply.h"
 
 #include "platform/text/Cut.h"
+#include "platform/text/Utf8.h"
 
 #include <expat.h>
 
@@ -191,7 +192,7 @@ const char* NameOf(Kind kind)
 QString Quoted(std::string_view s)
 {
     constexpr size_t kShown = 40;
-    const QString start = QString::fromUtf8(s.data(), qsizetype(std::min(s.size(), kShown + 4)));
+    const QString start = platform::fromUtf8(QByteArrayView(s.data(), qsizetype(std::min(s.size(), kShown + 4))));
     const QString shown = platform::cutTextToUtf8(start, kShown);
     return shown + (s.size() > kShown || shown.size() < start.size() ? "..." : "");
 }

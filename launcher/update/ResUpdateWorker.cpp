@@ -9,6 +9,7 @@
 #include "regengine/transport/InetLoader.h"
 
 #include "platform/text/Format.h"
+#include "platform/text/Utf8.h"
 
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -44,7 +45,7 @@ int& liveWorkers()
 QString textOf(XMLRPC_VALUE value)
 {
     const char* s = XMLRPC_GetValueString(value);
-    return s ? QString::fromUtf8(s, XMLRPC_GetValueStringLen(value)) : QString();
+    return s ? platform::fromUtf8(QByteArrayView(s, XMLRPC_GetValueStringLen(value))) : QString();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Ui.h"
+#include "platform/text/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,7 +198,7 @@ void ResourceUpdate::LoadUpdatedPages()
     QFile file(folder + u'/' + ScriptFileName());
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QString text = QString::fromUtf8(file.read(kMaxScriptBytes));
+    const QString text = platform::fromUtf8File(file.read(kMaxScriptBytes));
     ScriptReader* reader = window_.GetScriptReader();
     if (reader == nullptr)
         return;

@@ -1,6 +1,7 @@
 #include "platform/hardware/HardwareText.h"
 
 #include "platform/text/Cut.h"
+#include "platform/text/Utf8.h"
 
 #include <QList>
 
@@ -43,9 +44,9 @@ std::optional<ProcessorInfo> parseCpuInfo(const QByteArray& text)
         if (!splitField(line, &key, &value))
             continue;
         if (key == "vendor_id")
-            info.vendor = cutText(QString::fromUtf8(value), 12);
+            info.vendor = cutText(platform::fromUtf8(value), 12);
         else if (key == "model name")
-            info.modelName = QString::fromUtf8(value);
+            info.modelName = platform::fromUtf8(value);
         else if (key == "cpu family")
             info.family = smallNumber(value).value_or(0);
         else if (key == "model")
@@ -107,7 +108,7 @@ std::optional<QString> parseSoundCards(const QByteArray& text)
         const qsizetype dash = t.indexOf(" - ", bracket);
         if (dash < 0)
             continue;
-        const QString name = QString::fromUtf8(t.mid(dash + 3)).trimmed();
+        const QString name = platform::fromUtf8(t.mid(dash + 3)).trimmed();
         if (!name.isEmpty())
             return name;
     }
@@ -126,7 +127,7 @@ std::optional<QString> parseSoundVersion(const QByteArray& text)
         version.chop(1);
     if (version.isEmpty())
         return std::nullopt;
-    return cutTextToUtf8(QString::fromUtf8(version), 64);
+    return cutTextToUtf8(platform::fromUtf8(version), 64);
 }
 
 std::optional<QString> parseCupsDefault(const QByteArray& text)
@@ -145,7 +146,7 @@ std::optional<QString> parseCupsDefault(const QByteArray& text)
         if (space >= 0)
             name = name.left(space);
         if (!name.isEmpty())
-            return QString::fromUtf8(name);
+            return platform::fromUtf8(name);
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/hardware/Edid.h"
 #include "platform/hardware/HardwareText.h"
+#include "platform/text/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ QString readLine(const QString& path)
     const std::optional<QByteArray> data = readSmallFile(path);
     if (!data)
         return {};
-    return QString::fromUtf8(data->left(data->indexOf('\n'))).trimmed();
+    return platform::fromUtf8File(data->left(data->indexOf('\n'))).trimmed();
 }
 
 // card0, card1 ... before their connectors (card0-HDMI-A-1), in number order.

@@ -1,6 +1,7 @@
 #include "platform/inifile/IniFile.h"
 
 #include "platform/text/Ascii.h"
+#include "platform/text/Utf8.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -15,10 +16,7 @@ QString decode(const QByteArray& bytes)
                                QStringDecoder::Flag::Stateless);
         return decoder(bytes.mid(2));
     }
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
+    return platform::fromUtf8File(bytes);
 }
 
 QString unquote(const QString& value)

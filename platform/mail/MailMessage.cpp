@@ -6,9 +6,9 @@
 #include "platform/mail/GObjectOwner.h"
 
 #include "platform/mail/HeaderText.h"
+#include "platform/text/Utf8.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QSysInfo>
 
 #include <mutex>
@@ -102,9 +102,7 @@ bool composeMessage(const QString& senderName, const QString& senderAddress, con
 
 QString utf8Text(const char* utf8)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return decoder(QByteArrayView(utf8 != nullptr ? utf8 : ""));
+    return platform::fromUtf8(utf8);
 }
 
 QString senderAddress()

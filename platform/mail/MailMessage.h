@@ -17,8 +17,7 @@ bool composeMessage(const QString& senderName, const QString& senderAddress, con
                     const QString& subject, const QByteArray& body, const QDateTime& now, QByteArray& message,
                     QString* error = nullptr);
 
-// UTF-8 text as it is (null is empty): QString::fromUtf8 would take a U+FEFF at the start
-// of a name or a subject for a byte-order mark and drop it.
+// UTF-8 text as it is (null is empty), a U+FEFF at the start of a name or a subject kept.
 QString utf8Text(const char* utf8);
 
 // The local account's address, as the mail system would write it: the user name (quoted

@@ -1,4 +1,5 @@
 #include "platform/printing/CupsPrintSystem.h"
+#include "platform/text/Utf8.h"
 
 #include <QFile>
 #include <QLibrary>
@@ -97,9 +98,9 @@ int CupsPrintSystem::submitFile(const QString& destination, const QString& file,
     // The scheduler's own words when it gave any ("Destination "x" is not accepting jobs."),
     // else the status's name.
     const ipp_status_t status = cups->lastError();
-    why = QString::fromUtf8(cups->lastErrorString()).trimmed();
+    why = platform::fromUtf8(cups->lastErrorString()).trimmed();
     if (why.isEmpty())
-        why = QString::fromUtf8(cups->ippErrorString(status));
+        why = platform::fromUtf8(cups->ippErrorString(status));
     // The client library finds an unknown queue and an unreachable scheduler alike, and says
     // so as a system error ("No such file or directory"): only then does a connection of our
     // own tell which it was. Any other status is the scheduler's answer and stands.
@@ -107,7 +108,7 @@ int CupsPrintSystem::submitFile(const QString& destination, const QString& file,
         http_t* http = cups->httpConnect2(cups->server(), cups->ippPort(), nullptr, AF_UNSPEC, cups->encryption(), 1,
                                           5000, nullptr);
         if (http == nullptr)
-            why = QStringLiteral("the print system at %1 cannot be reached").arg(QString::fromUtf8(cups->server()));
+            why = QStringLiteral("the print system at %1 cannot be reached").arg(platform::fromUtf8(cups->server()));
         else if (cups_dest_t* dest = cups->getNamedDest(http, name.constData(), nullptr))
             cups->freeDests(1, dest);
         else

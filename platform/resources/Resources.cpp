@@ -1,4 +1,5 @@
 #include "platform/resources/Resources.h"
+#include "platform/text/Utf8.h"
 
 #include <QFile>
 #include <QHash>
@@ -42,7 +43,7 @@ const QHash<int, QString>& stringTable(const QString& module)
         return *it;
     QHash<int, QString> table;
     if (const auto data = findResource(module, QStringLiteral("STRINGS"), QStringLiteral("strings.txt"))) {
-        const QString text = QString::fromUtf8(*data);
+        const QString text = platform::fromUtf8File(*data);
         for (QStringView line : QStringView(text).split(u'\n')) {
             if (line.endsWith(u'\r'))
                 line.chop(1);

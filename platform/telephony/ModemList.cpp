@@ -1,4 +1,5 @@
 #include "platform/telephony/ModemList.h"
+#include "platform/text/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,7 @@ QString readLine(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.readLine(4096)).trimmed();
+    return platform::fromUtf8File(file.readLine(4096)).trimmed();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/text/Characters.h"
 
+#include "platform/text/TextNotice.h"
+
 #include <unicode/ubrk.h>
 
 #include <limits>
@@ -15,17 +17,25 @@ struct BreakIteratorClose {
 using BreakIterator = std::unique_ptr<UBreakIterator, BreakIteratorClose>;
 
 // ICU's character break iterator over `text`, or null when ICU cannot give one (its data
-// missing, a text longer than it indexes); the callers then split at code points, which
-// still never halves a pair.
+// missing, no memory, a text longer than it indexes); the callers then split at code points,
+// which still never halves a pair. The trace says so: a cut would otherwise look wrong for
+// no reason a reader could see.
 BreakIterator openCharacters(QStringView text)
 {
-    if (text.isEmpty() || text.size() > std::numeric_limits<int32_t>::max())
+    if (text.isEmpty())
         return nullptr;
     UErrorCode status = U_ZERO_ERROR;
-    BreakIterator it(
-        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status));
-    if (U_FAILURE(status))
+    BreakIterator it;
+    if (text.size() > std::numeric_limits<int32_t>::max())
+        status = U_INDEX_OUTOFBOUNDS_ERROR;
+    else
+        it.reset(
+            ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status));
+    if (U_FAILURE(status)) {
+        textNotice(QStringLiteral("Text: ICU gives no character boundaries (%1); the text is cut at code points")
+                       .arg(QLatin1String(u_errorName(status))));
         return nullptr;
+    }
     return it;
 }
 

@@ -254,8 +254,9 @@ QString format(const QString& pattern, std::span<const FormatArg> list)
         case u'c':
         case u'C': {
             // A text gives its first whole character, never half of one.
-            QString t = a.kind() == FormatArg::Kind::Text ? firstCharacter(a.asText()).toString()
-                                                          : QString(QChar(static_cast<char16_t>(a.asSigned())));
+            QString t = a.isCharacterName()                 ? a.asText()
+                        : a.kind() == FormatArg::Kind::Text ? firstCharacter(a.asText()).toString()
+                                                            : QString(QChar(static_cast<char16_t>(a.asSigned())));
             out += pad(t, s, false);
             break;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/Utf8.h"
+
 #include <QString>
 
 #include <initializer_list>
@@ -14,7 +16,7 @@ public:
     enum class Kind { Text, Signed, Unsigned, Char, Real };
 
     FormatArg(const QString& s) : kind_(Kind::Text), text_(s) {}
-    FormatArg(const char* utf8) : kind_(Kind::Text), text_(QString::fromUtf8(utf8)) {}
+    FormatArg(const char* utf8) : kind_(Kind::Text), text_(platform::fromUtf8(utf8)) {}
     FormatArg(const char16_t* s) : kind_(Kind::Text), text_(QString::fromUtf16(s)) {}
     FormatArg(QChar c) : kind_(Kind::Char), signed_(c.unicode()) {}
     FormatArg(char c) : kind_(Kind::Char), signed_(static_cast<unsigned char>(c)) {}
@@ -26,8 +28,17 @@ public:
     FormatArg(unsigned long v) : kind_(Kind::Unsigned), unsigned_(v) {}
     FormatArg(unsigned long long v) : kind_(Kind::Unsigned), unsigned_(v) {}
     FormatArg(double v) : kind_(Kind::Real), real_(v) {}
+    // A text that stands for one character ("U+000D U+000A" for one nothing of which is
+    // seen): %c writes it whole, where it writes only the first character of other texts.
+    static FormatArg characterName(const QString& name)
+    {
+        FormatArg a(name);
+        a.characterName_ = true;
+        return a;
+    }
 
     Kind kind() const { return kind_; }
+    bool isCharacterName() const { return characterName_; }
     QString asText() const;
     long long asSigned() const;
     unsigned long long asUnsigned() const;
@@ -39,6 +50,7 @@ private:
     long long signed_ = 0;
     unsigned long long unsigned_ = 0;
     double real_ = 0;
+    bool characterName_ = false;
 };
 
 // printf-style formatting of texts that come from resources, scripts or servers. Supports

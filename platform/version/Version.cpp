@@ -1,4 +1,5 @@
 #include "platform/version/Version.h"
+#include "platform/text/Utf8.h"
 
 #include <QFile>
 
@@ -84,7 +85,7 @@ QHash<QString, QString> parseOsRelease(const QByteArray& text)
                 out += c;
             }
         }
-        vars.insert(QString::fromUtf8(name), QString::fromUtf8(out));
+        vars.insert(platform::fromUtf8(name), platform::fromUtf8(out));
     }
     return vars;
 }

@@ -1,4 +1,5 @@
 #include "platform/version/XdgBrowserSource.h"
+#include "platform/text/Utf8.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -24,8 +25,9 @@ KeyFileGroups readKeyFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return groups;
     QString group;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
+    const QString text = platform::fromUtf8File(f.readAll());
+    for (const QStringView raw : QStringView(text).split(u'\n')) {
+        const QString line = raw.trimmed().toString();
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
@@ -329,7 +331,7 @@ QString XdgBrowserSource::dpkgVersion(const QString& entryPath) const
     QFile status(roots_.dpkgDir + QStringLiteral("/status"));
     if (!status.open(QIODevice::ReadOnly))
         return {};
-    const QString text = QString::fromUtf8(status.readAll());
+    const QString text = platform::fromUtf8File(status.readAll());
     for (const QString& paragraph : text.split(QRegularExpression(QStringLiteral("\\n\\s*\\n")))) {
         QString name, state, version;
         for (const QString& line : paragraph.split(u'\n')) {

@@ -2,6 +2,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/wmi/Wmi.h"
+#include "platform/text/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,7 @@ std::optional<QMap<QString, QString>> readDmiFolder(const QString& folder, QStri
         QByteArray data = f.readAll();
         if (data.endsWith('\n'))
             data.chop(1);
-        values.insert(name, QString::fromUtf8(data));
+        values.insert(name, platform::fromUtf8File(data));
     }
     return values;
 }

@@ -3,6 +3,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/version/Version.h"
 #include "platform/wmi/WqlQuery.h"
+#include "platform/text/Utf8.h"
 
 #include <QFile>
 #include <QHash>
@@ -74,7 +75,7 @@ QVariant text(const std::optional<QString>& v)
 
 QString firstLine(const QByteArray& data)
 {
-    return QString::fromUtf8(data.left(data.indexOf('\n')));
+    return platform::fromUtf8File(data.left(data.indexOf('\n')));
 }
 
 // /proc/meminfo in kilobytes by field name.
@@ -124,15 +125,15 @@ QList<QList<CpuBlock>> cpuPackages(const LinuxWmi& wmi)
         block.clear();
     };
     CpuBlock block;
-    for (const QByteArray& raw : data->split('\n')) {
-        const QString line = QString::fromUtf8(raw);
+    const QString text = platform::fromUtf8File(*data);
+    for (const QStringView line : QStringView(text).split(u'\n')) {
         if (line.trimmed().isEmpty()) {
             flush(block);
             continue;
         }
         const qsizetype colon = line.indexOf(u':');
         if (colon > 0)
-            block.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+            block.insert(line.left(colon).trimmed().toString(), line.mid(colon + 1).trimmed().toString());
     }
     flush(block);
     for (const QString& id : order)
@@ -318,7 +319,7 @@ QList<Row> logicalDisks(const LinuxWmi& wmi, Columns)
             size = QVariant::fromValue<quint64>(quint64(st.f_blocks) * st.f_frsize);
             free = QVariant::fromValue<quint64>(quint64(st.f_bavail) * st.f_frsize);
         }
-        Row row{point, size, free, QString::fromUtf8(f[2])};
+        Row row{point, size, free, platform::fromUtf8(f[2])};
         const qsizetype seen = points.indexOf(point);
         if (seen >= 0) {
             rows[seen] = row;
@@ -427,7 +428,7 @@ std::optional<QString> LinuxWmi::dmiValue(const QString& name) const
     }
     if (data->endsWith('\n'))
         data->chop(1);
-    return QString::fromUtf8(*data);
+    return platform::fromUtf8File(*data);
 }
 
 std::optional<QList<WmiObject>> LinuxWmi::query(const QString& wql, const QStringList& reads, QString* error) const

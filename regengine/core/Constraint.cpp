@@ -13,6 +13,8 @@
 
 #include <QStringList>
 
+#include <unicode/uchar.h>
+
 namespace engine {
 
 namespace {
@@ -23,6 +25,41 @@ QmList<Constraint*>& constraintList()
 {
     static QmList<Constraint*> list;
     return list;
+}
+
+// Whether nothing of code point `c` would be seen between the quotes of a message: a
+// control, a format character, a blank other than the space, a code point with no glyph of
+// its own (unassigned, private use, a lone surrogate) or one that is ignored when drawn.
+bool isInvisible(char32_t c)
+{
+    if (c == U' ')
+        return false;
+    switch (u_charType(UChar32(c))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_UNASSIGNED:
+    case U_PRIVATE_USE_CHAR:
+    case U_SURROGATE: return true;
+    default: return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    }
+}
+
+// A refused character as a message names it: itself, or when none of it would be seen, its
+// code points as "U+000D U+000A", so the user is never told of an empty "''".
+QString characterForMessage(QStringView character)
+{
+    QStringList points;
+    qsizetype units = 0;
+    for (qsizetype at = 0; at < character.size(); at += units) {
+        const char32_t c = platform::codePointAt(character, at, units);
+        if (!isInvisible(c))
+            return character.toString();
+        points << QStringLiteral("U+%1").arg(uint(c), 4, 16, QChar(u'0')).toUpper();
+    }
+    return points.join(u' ');
 }
 
 bool quiet()
@@ -130,7 +167,8 @@ bool Constraint::Validate(const QString& text, const QString* label)
             if (!IsCharacterAllowed(character)) {
                 ReportError(platform::formatText(ConstraintText(17, QStringLiteral("The character '%c' is not "
                                                                                    "allowable in %s")),
-                                                 character.toString(), LabelText(label)),
+                                                 platform::FormatArg::characterName(characterForMessage(character)),
+                                                 LabelText(label)),
                             requiredCaption());
                 return false;
             }
@@ -329,7 +367,7 @@ void Constraint::ReportFailure(int kind, const QString& character, const QString
     else if (kind == 64)
         ReportError(platform::formatText(ConstraintText(17, QStringLiteral("The character '%c' is not allowable "
                                                                            "in %s")),
-                                         character, label),
+                                         platform::FormatArg::characterName(characterForMessage(character)), label),
                     requiredCaption());
 }
 

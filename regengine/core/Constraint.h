@@ -86,7 +86,8 @@ public:
     // at all while the quiet switch is on.
     void ReportError(const QString& text, const QString& caption);
     // A control's own finding: kind 32 a future date, kind 64 a refused character (named
-    // whole, a pair or a letter with its marks); other kinds show nothing.
+    // whole, a pair or a letter with its marks; as "U+0085" when none of it would be seen);
+    // other kinds show nothing.
     void ReportFailure(int kind, const QString& character, const QString& label);
 
     const QString& GetName() const { return name_; }

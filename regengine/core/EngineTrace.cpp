@@ -2,6 +2,8 @@
 
 #include "regengine/core/Displayer.h"
 
+#include "platform/text/TextNotice.h"
+
 #include <QLoggingCategory>
 
 namespace engine {
@@ -24,6 +26,8 @@ void EngineTrace(const QString& text)
 void SetTraceDisplayer(Displayer* displayer)
 {
     g_traceDisplayer = displayer;
+    // The text helpers below the engine say what they could not do here too.
+    platform::setTextNotice(&EngineTrace);
 }
 
 Displayer* GetTraceDisplayer()

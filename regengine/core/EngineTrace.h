@@ -11,7 +11,8 @@ class Displayer;
 // category, which is off unless QT_LOGGING_RULES turns it on.
 void EngineTrace(const QString& text);
 
-// The process-wide trace displayer (not owned); null removes it.
+// The process-wide trace displayer (not owned); null removes it. It also points the text
+// helpers' notices (platform/text/TextNotice.h) at EngineTrace.
 void SetTraceDisplayer(Displayer* displayer);
 Displayer* GetTraceDisplayer();
 

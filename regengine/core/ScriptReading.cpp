@@ -4,6 +4,7 @@
 
 #include "platform/text/Characters.h"
 #include "platform/text/Cut.h"
+#include "platform/text/Utf8.h"
 
 namespace engine {
 
@@ -197,7 +198,7 @@ QString CutUrlEncoded(const QString& text, qsizetype n)
                 bytes += char(escapedByte(text, next));
                 next += 3;
             }
-            unit = QString::fromUtf8(bytes);
+            unit = platform::fromUtf8(bytes);
         }
         decoded += unit;
         starts.insert(starts.size(), unit.size(), at);

@@ -2,6 +2,7 @@
 
 #include "platform/resources/Resources.h"
 #include "platform/text/Cut.h"
+#include "platform/text/Utf8.h"
 
 namespace engine {
 
@@ -24,7 +25,7 @@ void skipBlanks(QByteArrayView line, qsizetype& at)
 
 QString cut(QByteArrayView bytes, qsizetype size)
 {
-    return platform::cutText(QString::fromUtf8(bytes), size);
+    return platform::cutText(platform::fromUtf8(bytes), size);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/text/Cut.h"
 #include "platform/text/Format.h"
+#include "platform/text/Utf8.h"
 
 #include <QLibrary>
 
@@ -60,7 +61,7 @@ void MAPIMailer::SetAddresses(const QString& from, const QString& to, const QStr
 void MAPIMailer::SetBody(const QByteArray& body)
 {
     body_ = body;
-    trace(QStringLiteral("Setting body text to \n>>>\n%s<<<"), QString::fromUtf8(body_));
+    trace(QStringLiteral("Setting body text to \n>>>\n%s<<<"), platform::fromUtf8(body_));
 }
 
 bool MAPIMailer::LoadLibrary()
@@ -129,7 +130,7 @@ bool MAPIMailer::Send()
     lastResult_ = b.send(&message);
     if (lastResult_ != OVEX_MAIL_SUCCESS) {
         EngineTrace(platform::formatText(QStringLiteral("MAPISendMail() failed with code %d"), lastResult_));
-        EngineTrace(QString::fromUtf8(b.lastErrorText()));
+        EngineTrace(platform::fromUtf8(b.lastErrorText()));
     }
     EngineTrace(QStringLiteral("Restoring window settings"));
     modality_(false);

@@ -2,6 +2,7 @@
 
 #include "regengine/core/Displayer.h"
 #include "regengine/core/FieldList.h"
+#include "platform/text/Utf8.h"
 
 namespace engine {
 
@@ -194,7 +195,7 @@ void Packet::ReadFields(Displayer* displayer, FieldList* list, quint32 flags) co
         quint32 stop = start;
         while (stop < end && bytes[stop] != '\0')
             ++stop;
-        const QString value = QString::fromUtf8(bytes + start, qsizetype(stop - start));
+        const QString value = platform::fromUtf8(QByteArrayView(bytes + start, qsizetype(stop - start)));
         pos = stop + 1;
         const quint8 first = code[0];
         if ((flags & kSkipPrivate) && (first == ';' || first == '_' || isLowerCaseLetter(first)))

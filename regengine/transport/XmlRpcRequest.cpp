@@ -5,6 +5,7 @@
 #include "regengine/transport/InetWait.h"
 
 #include "platform/text/Format.h"
+#include "platform/text/Utf8.h"
 
 #include <cstring>
 
@@ -15,7 +16,7 @@ namespace {
 QString TextOf(XMLRPC_VALUE value)
 {
     const char* s = XMLRPC_GetValueString(value);
-    return s ? QString::fromUtf8(s, XMLRPC_GetValueStringLen(value)) : QString();
+    return s ? platform::fromUtf8(QByteArrayView(s, XMLRPC_GetValueStringLen(value))) : QString();
 }
 
 // Names compare exactly: xmlrpc-epi's own look-up may ignore case.

@@ -60,6 +60,28 @@ TEST(DatabaseQuery, RowsNullsErrorsAndNextId)
     EXPECT_EQ(Database::NextId(QStringLiteral("id"), db, QStringLiteral("missing")), QString());
 }
 
+// SQLite keeps a text's bytes as they were given: a value that begins with U+FEFF reads back
+// whole, through a statement's columns and through a query's rows alike.
+TEST(DatabaseQuery, AValueReadsBackWithItsLeadingFeff)
+{
+    sqlite3* db = Database::Instance();
+    ASSERT_TRUE(Database::Execute({"CREATE TABLE v (n INTEGER, s TEXT)"}, db));
+    const QString values[] = {QStringLiteral("\uFEFFabc"), QStringLiteral("\uFEFF"), QStringLiteral("\uFEFF\uFEFF"),
+                              QStringLiteral("a\uFEFF")};
+    for (qsizetype i = 0; i < qsizetype(std::size(values)); ++i) {
+        Database::Statement insert(db, "INSERT INTO v VALUES (?, ?)");
+        ASSERT_TRUE(insert.Bind(1, qint64(i)).Bind(2, values[i]).Run());
+    }
+    Database::Statement select(db, "SELECT s FROM v ORDER BY n");
+    const Database::Rows rows = Database::Query(QStringLiteral("SELECT s FROM v ORDER BY n"), db);
+    ASSERT_EQ(rows.size(), std::size(values));
+    for (qsizetype i = 0; i < qsizetype(std::size(values)); ++i) {
+        ASSERT_TRUE(select.Next());
+        EXPECT_EQ(select.Text(0), values[i]) << i;
+        EXPECT_EQ(GetField(rows[size_t(i)], QStringLiteral("s")), values[i]) << i;
+    }
+}
+
 // The record types make their tables through one list each: a statement that fails stops
 // the list there, and reports it, rather than leaving a later table half made on top of it.
 TEST(DatabaseQuery, ExecuteStopsAtTheFirstFailingStatement)

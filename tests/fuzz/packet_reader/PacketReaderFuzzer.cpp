@@ -10,6 +10,7 @@
 #include "regengine/transport/Packet.h"
 #include "regengine/transport/PacketExchanger.h"
 #include "regengine/transport/RemoteCommand.h"
+#include "platform/text/Utf8.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -88,7 +89,8 @@ engine::FieldList fieldsOf(const uint8_t* data, size_t size)
     while (pos + 5 <= size) {
         const char* at = reinterpret_cast<const char*>(data + pos);
         const size_t length = data[pos + 4] < size - pos - 5 ? data[pos + 4] : size - pos - 5;
-        list.SetField(engine::FourCC::FromBytes(QByteArrayView(at, 4)), QString::fromUtf8(at + 5, qsizetype(length)));
+        list.SetField(engine::FourCC::FromBytes(QByteArrayView(at, 4)),
+                      platform::fromUtf8(QByteArrayView(at + 5, qsizetype(length))));
         pos += 5 + length;
     }
     return list;

@@ -48,6 +48,11 @@ const Case kCases[] = {
      "'%c' '%c'",
      {QStringLiteral("\U0001F600x"), QStringLiteral("e\u0301z")},
      "'\U0001F600' 'e\u0301'"},
+    {"CharOfACharacterNameIsTheWholeName",
+     "'%c' '%s' '%-8c'",
+     {FormatArg::characterName(QStringLiteral("U+000D U+000A")), FormatArg::characterName(QStringLiteral("U+0085")),
+      FormatArg::characterName(QStringLiteral("U+200B"))},
+     "'U+000D U+000A' 'U+0085' 'U+200B  '"},
     {"Unicode", "%s \u2014 %c", {QStringLiteral("Gr\u00fc\u00dfe"), QChar(0x20AC)}, "Gr\u00fc\u00dfe \u2014 \u20ac"},
     {"Real", "%.2f", {3.14159}, "3.14"},
 };

@@ -271,6 +271,51 @@ TEST(ConstraintCharSet, ACharacterPastTheTableIsNeverInIt)
         EXPECT_FALSE(wide.IsCharAllowed(QChar(c))) << int(c);
 }
 
+// A refused character nothing of which would be seen between the quotes is named by its
+// code points; one with anything visible in it is shown as itself.
+TEST(ConstraintCharSet, AnInvisibleRefusedCharacterIsNamedByItsCodePoints)
+{
+    QmStrStream s(QStringLiteral("Name 0x40 0 0\na-z"));
+    Constraint rule(s);
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        const char* shown;
+    } const cases[] = {
+        {"a C1 control", u"ab\u0085c", "U+0085"},
+        {"a no-break space", u"ab\u00A0c", "U+00A0"},
+        {"a zero-width space", u"ab\u200Bc", "U+200B"},
+        {"a joiner alone at the start", u"\u200Dab", "U+200D"},
+        {"a line separator", u"a\u2028b", "U+2028"},
+        {"a private-use code point", u"a\uE000", "U+E000"},
+        {"a lone surrogate", u"a\xD800", "U+D800"},
+        {"an unassigned code point past the BMP", u"a\U000E0080", "U+E0080"},
+        {"a visible letter stays itself", u"abC", "C"},
+        {"a letter with a joiner after it is seen", u"aB\u200D", "B\u200D"},
+        {"the plain blank stays itself", u"a b", " "},
+    };
+    const QString label = QStringLiteral("Name");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        EXPECT_FALSE(rule.Validate(QString::fromUtf16(c.text), &label));
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_EQ(sink.boxes[0].text,
+                  QStringLiteral("The character '%1' is not allowable in Name").arg(QString::fromUtf8(c.shown)));
+    }
+
+    // A control's own finding names each code point of a character the same way.
+    RecordingSink sink;
+    rule.ReportFailure(64, QStringLiteral("\r\n"), label);
+    rule.ReportFailure(64, QStringLiteral("\u200D"), label);
+    rule.ReportFailure(64, QStringLiteral("\U0001F469\u200D\U0001F4BB"), label);
+    ASSERT_EQ(sink.boxes.size(), 3u);
+    EXPECT_EQ(sink.boxes[0].text, QStringLiteral("The character 'U+000D U+000A' is not allowable in Name"));
+    EXPECT_EQ(sink.boxes[1].text, QStringLiteral("The character 'U+200D' is not allowable in Name"));
+    EXPECT_EQ(sink.boxes[2].text,
+              QStringLiteral("The character '\U0001F469\u200D\U0001F4BB' is not allowable in Name"));
+}
+
 TEST(ConstraintCharSet, WordsMarkEachCharacterAndLongRangesStayInTheTable)
 {
     Constraint rule;

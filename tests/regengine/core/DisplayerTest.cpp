@@ -3,8 +3,12 @@
 #include "regengine/core/FileDisplayer.h"
 #include "regengine/core/Timer.h"
 
+#include "platform/text/Characters.h"
+
 #include "tests/support/FakeClock.h"
+#include "tests/support/IcuAllocationFailure.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TraceRecorder.h"
 
 #include <QDir>
 
@@ -154,6 +158,24 @@ TEST(Dumper, TitleOnlyForNoBytesAndNothingWithoutDisplayer)
     dumper.Attach(&d);
     dumper.Dump(QStringLiteral("Received"), QByteArrayView(), 17);
     EXPECT_EQ(d.text, u"\r\nReceived 0  @ 17");
+}
+
+// The text helpers below the engine have no trace of their own: what they could not do
+// reaches the engine's.
+TEST(EngineTrace, SaysWhenIcuGivesNoCharacterBoundaries)
+{
+    testsupport::TraceRecorder trace;
+    {
+        testsupport::IcuAllocationFailure failure;
+        ASSERT_TRUE(failure.Active());
+        EXPECT_EQ(platform::characterCount(QStringLiteral("e\u0301")), 2);
+    }
+    EXPECT_TRUE(trace.Contains(QStringLiteral(
+        "Text: ICU gives no character boundaries (U_MEMORY_ALLOCATION_ERROR); the text is cut at code points\r\n")))
+        << trace.Text().toStdString();
+    trace.Forget();
+    EXPECT_EQ(platform::characterCount(QStringLiteral("e\u0301")), 1);
+    EXPECT_TRUE(trace.Text().isEmpty());
 }
 
 TEST(Timer, ElapsedUnitsTruncate)

@@ -230,6 +230,10 @@ TEST(CutUrlEncoded, Table)
         {"a flag keeps both its letters", QStringLiteral("a%F0%9F%87%A9%F0%9F%87%AAb"), 20, QStringLiteral("a")},
         {"one character longer than the limit keeps its whole code points", QStringLiteral("e%CC%81%CC%81"), 12,
          QStringLiteral("e%CC%81")},
+        {"a leading U+FEFF is a character of its own", QStringLiteral("%EF%BB%BF%F0%9F%A7%91"), 7, QString()},
+        {"a leading U+FEFF that fits is kept", QStringLiteral("%EF%BB%BF%F0%9F%A7%91"), 20,
+         QStringLiteral("%EF%BB%BF")},
+        {"a U+FEFF inside keeps the cut before it", QStringLiteral("A%EF%BB%BFB"), 9, QStringLiteral("A")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CutUrlEncoded(c.text, c.limit), c.expected) << c.name;

@@ -194,6 +194,9 @@ TEST(PacketRecords, TheWriterRefusesWhatWouldNotReadBackTheSame)
         {"the longest record the receiver takes", "NOTE", QString(room, u'x'), nullptr},
         {"one byte more", "NOTE", QString(room + 1, u'x'), "a packet carries at most 65534"},
         {"long in UTF-8, not in characters", "NOTE", QString(room / 2 + 1, QChar(0x00e9)), "at most 65534"},
+        {"a leading U+FEFF is the value's own", "NOTE", QStringLiteral("\uFEFFabc"), nullptr},
+        {"a U+FEFF alone is not an empty value", "NOTE", QStringLiteral("\uFEFF"), nullptr},
+        {"only the first of two U+FEFF could pass for a mark", "NOTE", QStringLiteral("\uFEFF\uFEFF"), nullptr},
     };
     for (const Case& c : cases) {
         FieldList list;
