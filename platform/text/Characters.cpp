@@ -3,6 +3,7 @@
 #include "platform/text/TextNotice.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 
 #include <limits>
 #include <memory>
@@ -137,12 +138,53 @@ UBreakIterator* openEmptyIterator()
 
 }  // namespace
 
+namespace {
+
+// Past the first code point of a text that is none of these, the text's own boundaries are
+// the ones it has after anything: only a run of regional indicators (paired from its start) and
+// an emoji's joiner (which joins the pictograph before it) look further back than one code point.
+bool looksBack(char32_t c)
+{
+    switch (u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+    case U_GCB_EXTEND:
+    case U_GCB_ZWJ:
+    case U_GCB_REGIONAL_INDICATOR: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 GrowingText::GrowingText(QStringView before, QStringView after)
-    : grown_(before.toString()), after_(after), afterCount_(characterCount(after)),
-      iterator_(openEmptyIterator(), closeIterator)
-{}
+    : grown_(before.toString()), after_(after), iterator_(openEmptyIterator(), closeIterator)
+{
+    qsizetype units = 0;
+    while (afterHead_ < after.size() && looksBack(codePointAt(after, afterHead_, units)))
+        afterHead_ += units;
+    if (afterHead_ < after.size())
+        afterHead_ += units;
+    // The boundaries from the head's end on: the end of the whole text when `after` is empty.
+    afterTail_ = after.isEmpty() ? 1 : 0;
+    for (const QStringView character : characters(after))
+        afterTail_ += character.constEnd() - after.constBegin() >= afterHead_ ? 1 : 0;
+}
 
 GrowingText::~GrowingText() = default;
+
+qsizetype GrowingText::boundariesBetween(qsizetype from, qsizetype to, bool& fromIsBoundary)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    if (iterator_ && grown_.size() <= std::numeric_limits<int32_t>::max())
+        ubrk_setText(iterator_.get(), reinterpret_cast<const UChar*>(grown_.utf16()), int32_t(grown_.size()), &status);
+    if (!iterator_ || U_FAILURE(status))
+        return -1;
+    fromIsBoundary = from == 0 || ubrk_isBoundary(iterator_.get(), int32_t(from));
+    qsizetype n = 0;
+    for (int32_t end = ubrk_following(iterator_.get(), int32_t(from)); end != UBRK_DONE && end < to;
+         end = ubrk_next(iterator_.get()))
+        ++n;
+    return n;
+}
 
 // Counting waits until a count is asked for, so a text that never comes near its limit is
 // never counted. Only the characters from the end last counted on can have changed: that end
@@ -151,46 +193,27 @@ qsizetype GrowingText::grownCount()
 {
     if (counted_ == grown_.size())
         return grownCount_;
-    UErrorCode status = U_ZERO_ERROR;
-    if (iterator_ && grown_.size() <= std::numeric_limits<int32_t>::max())
-        ubrk_setText(iterator_.get(), reinterpret_cast<const UChar*>(grown_.utf16()), int32_t(grown_.size()), &status);
-    if (!iterator_ || U_FAILURE(status)) {
-        grownCount_ = characterCount(grown_);
-    } else {
-        if (counted_ > 0 && !ubrk_isBoundary(iterator_.get(), int32_t(counted_)))
-            --grownCount_;
-        for (int32_t end = ubrk_following(iterator_.get(), int32_t(counted_)); end != UBRK_DONE;
-             end = ubrk_next(iterator_.get()))
-            ++grownCount_;
-    }
+    bool atCounted = true;
+    const qsizetype past = boundariesBetween(counted_, grown_.size() + 1, atCounted);
+    grownCount_ = past < 0 ? characterCount(grown_) : grownCount_ - (counted_ > 0 && !atCounted ? 1 : 0) + past;
     counted_ = grown_.size();
     return grownCount_;
 }
 
-// Whether the first code point of `after` joins the end of grown_.
-bool GrowingText::joinsAfter()
-{
-    if (after_.isEmpty() || grown_.isEmpty())
-        return false;
-    qsizetype units = 0;
-    codePointAt(after_, 0, units);
-    const qsizetype end = grown_.size();
-    grown_.append(after_.first(units));
-    const bool joins = characterBoundaryAtOrBefore(grown_, end) != end;
-    grown_.chop(units);
-    return joins;
-}
-
+// The whole text's count is grown_'s, less its end if that joins what follows, plus the
+// boundaries from there to the end of `after`'s head, read with what stands before them, and
+// those of `after` from its head's end on, which nothing before changes.
 qsizetype GrowingText::countWith(QStringView more)
 {
-    grownCount();
-    const qsizetype counted = counted_;
-    const qsizetype count = grownCount_;
+    const qsizetype old = grown_.size();
+    const qsizetype base = grownCount();
     grown_.append(more);
-    const qsizetype total = grownCount() + afterCount_ - (joinsAfter() ? 1 : 0);
-    grown_.chop(more.size());
-    counted_ = counted;
-    grownCount_ = count;
+    grown_.append(after_.first(afterHead_));
+    bool atOld = true;
+    const qsizetype between = boundariesBetween(old, grown_.size(), atOld);
+    const qsizetype total = between < 0 ? characterCount(grown_ + after_.sliced(afterHead_).toString())
+                                        : base - (old > 0 && !atOld ? 1 : 0) + between + afterTail_;
+    grown_.truncate(old);
     return total;
 }
 

@@ -31,8 +31,6 @@ qsizetype characterBoundaryAtOrBefore(QStringView text, qsizetype at);
 // A text that grows at one point: `before`, what is appended, then `after`. It keeps the
 // count of the whole text's characters as it grows, so that judging each appended character
 // against the text it would make costs what that character costs, not what the text does.
-// `after` is counted as it stands alone and joined at most to what comes before it (a run of
-// regional indicators split by the point is the one case where that can differ).
 class GrowingText {
 public:
     GrowingText(QStringView before, QStringView after);
@@ -51,14 +49,19 @@ public:
 private:
     // The characters of grown_ as a text of its own.
     qsizetype grownCount();
-    bool joinsAfter();
+    // Over grown_ as it stands: whether `from` is a boundary, and how many boundaries lie past
+    // it and before `to`; -1 when ICU gives none.
+    qsizetype boundariesBetween(qsizetype from, qsizetype to, bool& fromIsBoundary);
 
     QString grown_;
     // The characters of grown_'s first counted_ units.
     qsizetype counted_ = 0;
     qsizetype grownCount_ = 0;
     QStringView after_;
-    qsizetype afterCount_ = 0;
+    // The units of `after` up to its first code point whose boundaries nothing before it changes.
+    qsizetype afterHead_ = 0;
+    // The boundaries of `after` from afterHead_ on.
+    qsizetype afterTail_ = 0;
     std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> iterator_;
 };
 

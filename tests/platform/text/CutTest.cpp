@@ -209,7 +209,8 @@ TEST(Cut, KeepsEveryScriptsCharactersWhole)
 }  // namespace
 
 // A text grown a code point at a time keeps the count of characters the whole text has, at
-// the end of a text and in front of one, through every sequence of Unicode's own test.
+// the end of a text and in front of one (each split of it), through every sequence of
+// Unicode's own test.
 TEST(GrowingText, CountsAsTheWholeTextWould)
 {
     QFile file(QStringLiteral("/usr/share/unicode/auxiliary/GraphemeBreakTest.txt"));
@@ -225,14 +226,8 @@ TEST(GrowingText, CountsAsTheWholeTextWould)
                 codePoints << QString::fromUcs4(&c, 1);
             }
         }
-        const QString text = codePoints.join(QString());
-        // The text after the growing point is counted standing alone, so a run of regional
-        // indicators or an emoji sequence that the point splits can count otherwise there.
-        const bool contextAfter = text.contains(u'\u200D') || text.contains(QStringLiteral("\U0001F1E6").front());
         SCOPED_TRACE(line.toStdString());
         for (qsizetype split = 0; split <= codePoints.size(); ++split) {
-            if (split > 0 && split < codePoints.size() && contextAfter)
-                continue;
             const QString after = codePoints.mid(split).join(QString());
             platform::GrowingText grown(QString(), after);
             QString made;
@@ -263,6 +258,10 @@ TEST(GrowingText, JoinsWhatMeetsAtThePoint)
         {"the halves of a pair", QString(emoji.front()), QString(emoji.back()), QString(), 1},
         {"CR and the LF after it", QStringLiteral("a\r"), QString(), QStringLiteral("\nb"), 3},
         {"CR typed in front of LF", QStringLiteral("a"), QStringLiteral("\r"), QStringLiteral("\nb"), 3},
+        {"a flag's second letter pairs the run after it anew", QStringLiteral("\U0001F1E9"),
+         QStringLiteral("\U0001F1EA"), QStringLiteral("\U0001F1EB\U0001F1F7"), 2},
+        {"a joiner between two emoji", QStringLiteral("\U0001F468"), QStringLiteral("\u200D"),
+         QStringLiteral("\U0001F469\u0301x"), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
