@@ -33,4 +33,21 @@ bool isNumber(char32_t c)
     return inCategories(c, U_GC_N_MASK);
 }
 
+bool isInvisible(char32_t c)
+{
+    if (c == U' ')
+        return false;
+    switch (u_charType(UChar32(c))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_UNASSIGNED:
+    case U_PRIVATE_USE_CHAR:
+    case U_SURROGATE: return true;
+    default: return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    }
+}
+
 }  // namespace platform

@@ -14,5 +14,9 @@ bool isDecimalDigit(char32_t c);
 int decimalDigitValue(char32_t c);
 // A number of any kind (general category N): a decimal digit, a Roman numeral, a fraction.
 bool isNumber(char32_t c);
+// Nothing of it is seen when drawn: a control, a format character, a blank other than the
+// space, a line or paragraph separator, a code point with no glyph of its own (unassigned,
+// private use, a lone surrogate) or one ignored when drawn.
+bool isInvisible(char32_t c);
 
 }  // namespace platform

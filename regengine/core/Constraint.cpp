@@ -7,13 +7,12 @@
 #include "regengine/core/StringTableMgr.h"
 
 #include "platform/text/Characters.h"
+#include "platform/text/CodePoints.h"
 #include "platform/text/Cut.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Ui.h"
 
 #include <QStringList>
-
-#include <unicode/uchar.h>
 
 namespace engine {
 
@@ -27,26 +26,6 @@ QmList<Constraint*>& constraintList()
     return list;
 }
 
-// Whether nothing of code point `c` would be seen between the quotes of a message: a
-// control, a format character, a blank other than the space, a code point with no glyph of
-// its own (unassigned, private use, a lone surrogate) or one that is ignored when drawn.
-bool isInvisible(char32_t c)
-{
-    if (c == U' ')
-        return false;
-    switch (u_charType(UChar32(c))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SPACE_SEPARATOR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_UNASSIGNED:
-    case U_PRIVATE_USE_CHAR:
-    case U_SURROGATE: return true;
-    default: return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
-    }
-}
-
 // A refused character as a message names it: itself, or when none of it would be seen, its
 // code points as "U+000D U+000A", so the user is never told of an empty "''".
 QString characterForMessage(QStringView character)
@@ -55,7 +34,7 @@ QString characterForMessage(QStringView character)
     qsizetype units = 0;
     for (qsizetype at = 0; at < character.size(); at += units) {
         const char32_t c = platform::codePointAt(character, at, units);
-        if (!isInvisible(c))
+        if (!platform::isInvisible(c))
             return character.toString();
         points << QStringLiteral("U+%1").arg(uint(c), 4, 16, QChar(u'0')).toUpper();
     }
