@@ -182,6 +182,23 @@ TEST(EditCreation, HeightTextAndFlags)
 
 // Typed keys, pastes, drops and input-method text all pass the character set and the length
 // limit; what the program sets is never cut.
+// An edit of `line` on a shown page, constrained by `rule` (the rest of a CONSTRAINT line)
+// and given the focus; the constraint is taken off before either goes.
+struct ConstrainedEdit {
+    ConstrainedEdit(const char* line, const QString& rule)
+        : stream(rule), constraint(stream), edit(makeEdit(page, line))
+    {
+        edit->SetConstraint(&constraint);
+        page.show();
+        edit->GetWindow()->setFocus();
+    }
+    ~ConstrainedEdit() { edit->SetConstraint(nullptr); }
+    RecordingPage page;
+    QmStrStream stream;
+    Constraint constraint;
+    QmEdit* edit;
+};
+
 TEST(EditFilter, EveryWayInPassesTheSameFilter)
 {
     RecordingPage page;
@@ -273,14 +290,9 @@ TEST(EditFilter, TheLimitCountsWholeCharacters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingPage page;
-        QmEdit* edit = makeEdit(page, "NAME 0 0 200 20 _");
-        QmStrStream rule(QStringLiteral("Name 0 0 %1").arg(c.limit));
-        Constraint name(rule);
-        edit->SetConstraint(&name);
-        page.show();
+        ConstrainedEdit name("NAME 0 0 200 20 _", QStringLiteral("Name 0 0 %1").arg(c.limit));
+        QmEdit* edit = name.edit;
         QLineEdit* widget = lineOf(edit);
-        widget->setFocus();
         widget->setText(c.before);
         widget->setCursorPosition(int(c.before.size()));
         MessageRecorder sink;
@@ -292,7 +304,6 @@ TEST(EditFilter, TheLimitCountsWholeCharacters)
         }
         EXPECT_EQ(edit->GetText(), c.after);
         EXPECT_EQ(sink.beeps, std::vector<unsigned>(c.beeps, platform::mb::Ok));
-        edit->SetConstraint(nullptr);
     }
 }
 
@@ -320,14 +331,9 @@ TEST(EditFilter, TheWidgetsUnitCapRefusesACharacterWhole)
 // Cyrillic letter whose low byte is a digit, an emoji whose low surrogate's is.
 TEST(EditFilter, ACharacterSetRefusesCharactersPastItsTableWhole)
 {
-    RecordingPage page;
-    QmEdit* edit = makeEdit(page, "PHON 0 0 200 20 _");
-    QmStrStream rule(QStringLiteral("Phone 0x40 0 20\n0-9 \\ -"));
-    Constraint phone(rule);
-    edit->SetConstraint(&phone);
-    page.show();
+    ConstrainedEdit phone("PHON 0 0 200 20 _", QStringLiteral("Phone 0x40 0 20\n0-9 \\ -"));
+    QmEdit* edit = phone.edit;
     QLineEdit* widget = lineOf(edit);
-    widget->setFocus();
     MessageRecorder sink;
     typeCharacters(widget, {"5", "5", "5", "-", "\u0430", "\u0431", "\u0432"});
     EXPECT_EQ(edit->GetText(), QStringLiteral("555-"));
@@ -337,7 +343,6 @@ TEST(EditFilter, ACharacterSetRefusesCharactersPastItsTableWhole)
     QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->GetText(), QStringLiteral("555-123 "));
     EXPECT_EQ(sink.beeps, std::vector<unsigned>(6, platform::mb::IconHand));
-    edit->SetConstraint(nullptr);
 }
 
 TEST(EditFilter, WithoutACharacterSetEveryCharacterGoesIn)
@@ -397,36 +402,21 @@ TEST(EditFilter, AKeyThatJoinsARefusedCharacterGoesWithIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingPage page;
-        QmEdit* edit = makeEdit(page, "NAME 0 0 200 20 _");
-        QmStrStream rule(QString::fromUtf8(c.rule));
-        Constraint name(rule);
-        edit->SetConstraint(&name);
-        page.show();
-        QLineEdit* widget = lineOf(edit);
-        widget->setFocus();
+        ConstrainedEdit name("NAME 0 0 200 20 _", QString::fromUtf8(c.rule));
         MessageRecorder sink;
-        typeCharacters(widget, c.typed);
-        EXPECT_EQ(edit->GetText(), c.after);
+        typeCharacters(name.edit->GetWindow(), c.typed);
+        EXPECT_EQ(name.edit->GetText(), c.after);
         EXPECT_EQ(sink.beeps, c.beeps);
-        edit->SetConstraint(nullptr);
     }
 
     // Once the caret moves, a mark is judged where it lands.
-    RecordingPage page;
-    QmEdit* edit = makeEdit(page, "NAME 0 0 200 20 _");
-    QmStrStream rule(QStringLiteral("Name 0 0 4"));
-    Constraint name(rule);
-    edit->SetConstraint(&name);
-    page.show();
-    QLineEdit* widget = lineOf(edit);
-    widget->setFocus();
+    ConstrainedEdit name("NAME 0 0 200 20 _", QStringLiteral("Name 0 0 4"));
+    QLineEdit* widget = lineOf(name.edit);
     MessageRecorder sink;
     typeCharacters(widget, {"R", "e", "n", "e", "e"});
     widget->setCursorPosition(1);
     typeCharacter(widget, QStringLiteral("\u0301"));
-    EXPECT_EQ(edit->GetText(), QStringLiteral("R\u0301ene"));
-    edit->SetConstraint(nullptr);
+    EXPECT_EQ(name.edit->GetText(), QStringLiteral("R\u0301ene"));
 }
 
 // A paste is one edit: each character is judged against the text it would make (a mark joins
@@ -447,14 +437,9 @@ TEST(EditFilter, APasteIsOneEdit)
     };
     for (const bool multiLine : {false, true}) {
         SCOPED_TRACE(multiLine ? "multi-line" : "one line");
-        RecordingPage page;
-        QmEdit* edit = makeEdit(page, multiLine ? "NOTE 0 0 200 60 _" : "NOTE 0 0 200 20 _");
-        QmStrStream rule(QStringLiteral("Note 0 0 6"));
-        Constraint note(rule);
-        edit->SetConstraint(&note);
-        page.show();
+        ConstrainedEdit note(multiLine ? "NOTE 0 0 200 60 _" : "NOTE 0 0 200 20 _", QStringLiteral("Note 0 0 6"));
+        QmEdit* edit = note.edit;
         QWidget* widget = edit->GetWindow();
-        widget->setFocus();
         edit->SetText(QStringLiteral("abcd"));
         edit->SetSel(2, 2);
         MessageRecorder sink;
@@ -473,7 +458,6 @@ TEST(EditFilter, APasteIsOneEdit)
         EXPECT_EQ(edit->GetText(), QStringLiteral("abx\u0301ycd"));
         EXPECT_EQ(values.seen, (QStringList{QStringLiteral("abx\u0301cd"), QStringLiteral("abx\u0301ycd"),
                                             QStringLiteral("abx\u0301ycd")}));
-        edit->SetConstraint(nullptr);
     }
 }
 
@@ -481,23 +465,17 @@ TEST(EditFilter, APasteIsOneEdit)
 // as itself, in a multi-line edit too, so the set that took it still passes the value.
 TEST(EditFilter, ControlsGoAndANoBreakSpaceStays)
 {
-    RecordingPage page;
-    QmEdit* edit = makeEdit(page, "NOTE 0 0 200 60 _");
-    QmStrStream rule(QStringLiteral("Note 0x40 0 0\na-z \u00A0"));
-    Constraint note(rule);
-    edit->SetConstraint(&note);
-    page.show();
+    ConstrainedEdit note("NOTE 0 0 200 60 _", QStringLiteral("Note 0x40 0 0\na-z \u00A0"));
+    QmEdit* edit = note.edit;
     QWidget* widget = edit->GetWindow();
-    widget->setFocus();
     MessageRecorder sink;
     typeCharacters(widget, {"a", "b", "\u00A0", "c", "\u0085", "d"});
     QGuiApplication::clipboard()->setText(QStringLiteral("e\u0085\u009F\u007Ff"));
     QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->GetText(), QStringLiteral("ab\u00A0cdef"));
     EXPECT_TRUE(sink.beeps.empty());
-    EXPECT_TRUE(note.Validate(edit->GetValue(), nullptr));
+    EXPECT_TRUE(note.constraint.Validate(edit->GetValue(), nullptr));
     EXPECT_TRUE(sink.boxes.empty());
-    edit->SetConstraint(nullptr);
 }
 
 TEST(EditNotifications, KeyReleaseAndLeavingTheEdit)
